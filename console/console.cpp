@@ -1,0 +1,93 @@
+#include "console/console.h"
+
+#include <algorithm>
+
+#include "console/program_end.h"
+
+namespace pf {
+
+namespace {
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kBackspace = 8;
+constexpr int kLongestPollMs = 20;
+}  // namespace
+
+int Console::readKey() {
+  idlePolls_ = 0;
+  if (pendingScan_ >= 0) {
+    int scan = pendingScan_;
+    pendingScan_ = -1;
+    return scan;
+  }
+  present();
+  KeyEvent key = platform_.takeKey();
+  if (key.ch == 0) {
+    pendingScan_ = key.scan;
+    return 0;
+  }
+  return key.ch;
+}
+
+bool Console::keyPressed() {
+  if (pendingScan_ >= 0) return true;
+  present();
+  int wait = std::min(idlePolls_, kLongestPollMs);
+  if (idlePolls_ < kLongestPollMs) ++idlePolls_;
+  return platform_.pollKey(wait);
+}
+
+std::string Console::readLine(int maxLen) {
+  std::string typed;
+  for (;;) {
+    int key = readKey();
+    if (key == 0) {
+      readKey();  // the scan code of a key without a character: no text
+      continue;
+    }
+    if (key == kEnter) break;
+    if (key == kBackspace) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        screen_.backspace();
+      }
+      continue;
+    }
+    if (key < 32 || key == 127) continue;
+    if (static_cast<int>(typed.size()) >= kMaxTypedLine) continue;
+    typed.push_back(static_cast<char>(key));
+    screen_.writeChar(static_cast<uint8_t>(key));
+  }
+  screen_.lineEnd();
+  idlePolls_ = 0;
+  if (maxLen < 0) maxLen = 0;
+  if (static_cast<int>(typed.size()) > maxLen) typed.resize(maxLen);
+  return typed;
+}
+
+void Console::delayMs(int ms) {
+  idlePolls_ = 0;
+  present();
+  if (ms <= 0) return;
+  uint64_t now = platform_.nowMs();
+  // A pause that follows the previous one straight away is measured from
+  // that pause's deadline, so oversleeping does not add up over many pauses.
+  uint64_t start = (lastDeadline_ != 0 && now >= lastDeadline_ && now - lastDeadline_ <= 2)
+                       ? lastDeadline_
+                       : now;
+  lastDeadline_ = start + static_cast<uint64_t>(ms);
+  platform_.sleepUntil(lastDeadline_);
+}
+
+void Console::soundOn(int hz) {
+  if (hz < 19) return;
+  platform_.tone(hz);
+}
+
+void Console::soundOff() { platform_.tone(0); }
+
+void Console::endProgram(int code) {
+  present();
+  throw ProgramEnd{code};
+}
+
+}  // namespace pf

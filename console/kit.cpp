@@ -1,0 +1,72 @@
+#include "console/kit.h"
+
+namespace pf {
+
+namespace {
+constexpr int kEnter = 13;
+}
+
+void resetScreen(Console& con) {
+  con.setWindow(1, 1, 80, 25);
+  con.setBackground(1);
+  con.clearWindow();
+}
+
+void centreBox(Console& con) {
+  con.setWindow(30, 8, 50, 17);
+  con.setBackground(3);
+  con.clearWindow();
+}
+
+void clearMenuBar(Console& con) {
+  con.setWindow(1, 25, 79, 25);
+  con.setBackground(1);
+  con.clearWindow();
+}
+
+void framedBox(Console& con, int x1, int y1, int x2, int y2, int background) {
+  con.setWindow(x1 + 1, y1 + 1, x2 + 1, y2 + 1);
+  con.setBackground(8);
+  con.clearWindow();
+  con.setWindow(x1, y1, x2, y2);
+  con.setBackground(background);
+  con.clearWindow();
+}
+
+void showBanner(Console& con, std::string_view text) {
+  con.setWindow(22, 3, 61, 4);
+  con.setBackground(8);
+  con.clearWindow();
+  con.setWindow(21, 2, 60, 3);
+  con.setBackground(3);
+  con.setTextColour(5);
+  con.clearWindow();
+  con.writeText(text.substr(0, 255));
+  con.setTextColour(3);
+}
+
+void waitForEnter(Console& con) {
+  while (con.readKey() != kEnter) {
+  }
+}
+
+void quitNow(Console& con) {
+  con.setWindow(1, 1, 80, 25);
+  con.setBackground(0);
+  con.setTextColour(15);
+  con.clearWindow();
+  con.endProgram(0);
+}
+
+void showContinueHint(Console& con) {
+  con.gotoXY(54, 25);
+  con.writeText("press ENTER to continue...");
+}
+
+void showQuitHint(Console& con) {
+  con.setTextColour(7);
+  con.gotoXY(74, 25);
+  con.writeText("! QUIT");
+}
+
+}  // namespace pf

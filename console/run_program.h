@@ -1,0 +1,15 @@
+// Runs a program's body on the real terminal: sets the terminal up, runs the
+// body on a Console, and on every way out (endProgram, a run-time error, a
+// signal) restores the terminal before anything is printed. Returns the exit
+// status.
+#pragma once
+
+#include <functional>
+
+#include "console/console.h"
+
+namespace pf {
+
+int runProgram(const std::function<void(Console&)>& body);
+
+}  // namespace pf

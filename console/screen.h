@@ -1,0 +1,111 @@
+// The 80x25 text screen held in memory: cells, the current window, the
+// cursor and the current attribute. Every rule of writing, wrapping,
+// scrolling and deleting lines is decided here; nothing here does I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+// Colours of one cell. fg is 0-15, bg 0-7. A console starts in the
+// terminal's own default colours, which no colour number names; the two
+// flags mark them until a program sets a colour of its own.
+struct Attribute {
+  uint8_t fg = 7;
+  uint8_t bg = 0;
+  bool blink = false;
+  bool defaultFg = true;
+  bool defaultBg = true;
+
+  bool operator==(const Attribute&) const = default;
+};
+
+// A screen cell: a PC character-set code and its attribute.
+struct Cell {
+  uint8_t ch = ' ';
+  Attribute attr;
+
+  bool operator==(const Cell&) const = default;
+};
+
+// A window in absolute, 1-based screen coordinates.
+struct Window {
+  int x1 = 1, y1 = 1, x2 = 80, y2 = 25;
+
+  int width() const { return x2 - x1 + 1; }
+  int height() const { return y2 - y1 + 1; }
+  bool operator==(const Window&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int kWidth = 80;
+  static constexpr int kHeight = 25;
+
+  Screen();
+
+  // Ignored when the rectangle is empty or leaves the screen; otherwise the
+  // window becomes current with the cursor at its (1,1).
+  void setWindow(int x1, int y1, int x2, int y2);
+  // Blanks the window in the current attribute; cursor to (1,1).
+  void clearWindow();
+  // Removes the cursor's row; the rows below move up and a blank row in the
+  // current attribute enters at the bottom. The cursor stays put.
+  void deleteLine();
+  // Window-relative; ignored when outside the window.
+  void gotoXY(int x, int y);
+  int whereX() const { return curX_; }
+  int whereY() const { return curY_; }
+
+  // Foreground c; bits 4-7 set mean foreground c AND 15 with blink on.
+  void setTextColour(int c);
+  // Background c AND 7; foreground and blink kept.
+  void setBackground(int c);
+
+  // Writes every byte as a glyph (control bytes too: they are characters of
+  // the PC set, never commands). Writing into the last column moves the
+  // cursor at once to the next row, scrolling the window below its bottom.
+  void writeText(std::string_view text);
+  void writeChar(uint8_t ch);
+  void writeNumber(long value);
+  // Cursor to column 1 of the next row, scrolling at the bottom.
+  void lineEnd();
+  void writeLine(std::string_view text) {
+    writeText(text);
+    lineEnd();
+  }
+  // Erases the character before the cursor (line-input echo): the cursor
+  // steps back, onto the end of the row above when it stands in column 1.
+  void backspace();
+
+  // Absolute, 1-based cell access.
+  const Cell& cell(int x, int y) const { return cells_[index(x, y)]; }
+  Cell& cell(int x, int y) { return cells_[index(x, y)]; }
+  const Window& window() const { return window_; }
+  const Attribute& attribute() const { return attr_; }
+  // The cursor in absolute coordinates.
+  int cursorColumn() const { return window_.x1 + curX_ - 1; }
+  int cursorRow() const { return window_.y1 + curY_ - 1; }
+
+  // The characters of row y (1-based), or of columns x1..x2 of it, as bytes.
+  std::string rowText(int y, int x1 = 1, int x2 = kWidth) const;
+  // The whole screen as 25 lines of text, for test failure messages.
+  std::string picture() const;
+
+  bool operator==(const Screen&) const = default;
+
+ private:
+  static int index(int x, int y) { return (y - 1) * kWidth + (x - 1); }
+  void scrollUp();
+  void blankRow(int absY);
+
+  std::array<Cell, kWidth * kHeight> cells_{};
+  Window window_{};
+  int curX_ = 1, curY_ = 1;
+  Attribute attr_{};
+};
+
+}  // namespace pf

@@ -1,0 +1,75 @@
+// Text files by the game's conventions. Lines are written with CR LF; when
+// read, a line ends at CR (a following LF is skipped), at a lone LF, at
+// byte 26 or at the physical end. Reading past the end gives an empty text
+// or 0. Every failed operation ends the program with a RuntimeError naming
+// the operation and the file.
+//
+// A file opened for writing is written to a temporary file beside it,
+// flushed to disk and renamed over the old one on close, keeping the old
+// file's permission bits, so the old file stays whole until the new one is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+class TextFile {
+ public:
+  TextFile();
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  TextFile(TextFile&&) noexcept;
+  TextFile& operator=(TextFile&&) noexcept;
+
+  // Binds the handle to a file name (in the current folder). When no file
+  // has exactly that name, a file whose name differs only in letter case is
+  // used.
+  void assign(std::string_view name);
+  const std::string& name() const { return name_; }
+
+  // Opens for reading; a missing file is error 2.
+  void openRead();
+  // Opens for writing a new content that replaces the file on close().
+  void openWrite();
+  void close();
+  bool isOpen() const;
+
+  // True when no more text is left: at the physical end or at byte 26.
+  bool eof();
+  // Reads one line; keeps its first maxLen characters and skips the rest of
+  // the line. At the end of the file: an empty text.
+  std::string readLine(size_t maxLen = 255);
+  // Reads a signed 16-bit decimal number after skipping blanks, control
+  // characters and line ends. At the end of the file: 0. Text that is not a
+  // number is error 106. The rest of the line stays to be read.
+  int16_t readNumber();
+
+  void write(std::string_view text);
+  void writeNumber(long value);
+  void writeLine(std::string_view text = {});
+
+ private:
+  struct Impl;
+  std::string name_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Holds an exclusive lock on the current folder's rewrites for its lifetime,
+// so two programs' read-modify-write of the same file cannot interleave. The
+// lock goes with the process when it dies.
+class FolderLock {
+ public:
+  FolderLock();
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace pf

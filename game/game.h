@@ -1,0 +1,19 @@
+// The context every game operation works on: the one GameState, the console
+// and the pacing the program was built with.
+#pragma once
+
+#include "console/console.h"
+#include "game/pacing.h"
+#include "game/state.h"
+
+namespace pf {
+
+struct Game {
+  Game(Console& console, const PacingProfile& pacing) : console(console), pacing(pacing) {}
+
+  GameState state;
+  Console& console;
+  const PacingProfile& pacing;
+};
+
+}  // namespace pf

@@ -1,0 +1,61 @@
+#include "game/main_flow.h"
+
+#include "console/kit.h"
+#include "game/bonus_round.h"
+#include "game/farewell.h"
+#include "game/round_loop.h"
+#include "game/team_names.h"
+#include "game/title_screen.h"
+#include "game/top_ten.h"
+
+namespace pf {
+
+void initGame(Game& game) {
+  Console& con = game.console;
+  con.setBackground(1);
+  con.setTextColour(15);
+  con.clearWindow();
+  GameState& s = game.state;
+  s.playAgain = 'Y';
+  s.teams[1].wordCount = 0;
+  s.teams[2].wordCount = 0;
+  s.tieFlag = 'n';
+  s.quitFlag = 'n';
+}
+
+void gameMain(Game& game) {
+  GameState& s = game.state;
+  initGame(game);
+  while (s.playAgain == 'Y') {
+    titleScreen(game);
+    enterTeamNames(game);
+    s.roundNumber = 1;
+    // After the quit command the remaining rounds are counted through
+    // without being played.
+    for (;;) {
+      if (s.quitFlag != 'y') playRound(game);
+      if (s.roundNumber == 3) break;
+      s.roundNumber = add16(s.roundNumber, 1);
+    }
+    s.tieBreakerMode = 'y';
+    if (s.quitFlag == 'n') {
+      // Only ever sets "y": a tie left by round 3's end stands.
+      if (s.teams[1].score == s.teams[2].score) s.tieFlag = 'y';
+      while (s.tieFlag == 'y') playRound(game);
+      if (s.quitFlag == 'n') {
+        bonusRound(game);
+        enterAndShowTopTen(game);
+        askPlayAgain(game);
+      }
+    }
+  }
+  goodbyeScreen(game);
+  Console& con = game.console;
+  con.setBackground(0);
+  con.setTextColour(15);
+  con.setWindow(1, 1, 80, 25);
+  con.clearWindow();
+  con.endProgram(0);
+}
+
+}  // namespace pf

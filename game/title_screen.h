@@ -1,0 +1,13 @@
+// The title animation with the instructions offer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "game/game.h"
+
+namespace pf {
+
+void titleScreen(Game& game);
+
+}  // namespace pf
