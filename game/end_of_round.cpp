@@ -1,6 +1,5 @@
 #include "game/end_of_round.h"
 
-
 namespace pf {
 
 void endOfRound(Game& game) {

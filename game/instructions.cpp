@@ -1,9 +1,8 @@
 #include "game/instructions.h"
 
-
 namespace pf {
 
-void showInstructions(Game&) {}  // PLACEHOLDER
+void showInstructions(Game&) {}     // PLACEHOLDER
 void instructionsCommand(Game&) {}  // PLACEHOLDER
 
 }  // namespace pf

@@ -14,8 +14,8 @@ template <size_t N>
 class ShortString {
  public:
   ShortString() = default;
-  ShortString(std::string_view text) { assign(text); }  // NOLINT: implicit by design
-  ShortString(const char* text) { assign(text); }       // NOLINT
+  ShortString(std::string_view text) { assign(text); }    // NOLINT: implicit by design
+  ShortString(const char* text) { assign(text); }         // NOLINT
   ShortString(const std::string& text) { assign(text); }  // NOLINT
 
   void assign(std::string_view text) {
@@ -61,7 +61,9 @@ class ShortString {
   std::string str() const { return std::string(view()); }
   operator std::string_view() const { return view(); }  // NOLINT
 
-  friend bool operator==(const ShortString& a, const ShortString& b) { return a.view() == b.view(); }
+  friend bool operator==(const ShortString& a, const ShortString& b) {
+    return a.view() == b.view();
+  }
   friend bool operator==(const ShortString& a, std::string_view b) { return a.view() == b; }
 
  private:

@@ -16,7 +16,8 @@ using Line = ShortString<255>;
 
 // The 100 letters that every round deals.
 inline constexpr std::string_view LetterDistribution =
-    "AAAAAAAAABBBCCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNNOOOOOOOOPPQRRRRRRSSSSTTTTTTUUUUVVWWXYYZ";
+    "AAAAAAAAABBBCCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNNOOOOOOOOPPQRRRRRRSSSSTTTTTTUUUUVV"
+    "WWXYYZ";
 
 struct Team {
   std::array<Word, 11> foundWords{};  // entries 1 to 10; 0 unused
@@ -59,6 +60,8 @@ struct GameState {
 };
 
 // Scores and counters are signed 16-bit and wrap as such.
-inline int16_t add16(int16_t a, int b) { return static_cast<int16_t>(static_cast<uint16_t>(a + b)); }
+inline int16_t add16(int16_t a, int b) {
+  return static_cast<int16_t>(static_cast<uint16_t>(a + b));
+}
 
 }  // namespace pf

@@ -1,6 +1,5 @@
 #include "game/team_names.h"
 
-
 namespace pf {
 
 void enterTeamNames(Game& game) {

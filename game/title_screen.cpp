@@ -1,6 +1,5 @@
 #include "game/title_screen.h"
 
-
 namespace pf {
 
 void titleScreen(Game& game) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace pf {
 namespace {
 
@@ -13,6 +15,202 @@ TEST(Screen, StartsBlankInTheTerminalsDefaultColours) {
   EXPECT_EQ(s.window(), (Window{1, 1, 80, 25}));
   EXPECT_EQ(s.whereX(), 1);
   EXPECT_EQ(s.whereY(), 1);
+}
+
+TEST(Screen, ColoursSetByTheProgramReplaceTheDefaultsOneByOne) {
+  Screen s;
+  s.setBackground(1);
+  EXPECT_FALSE(s.attribute().defaultBg);
+  EXPECT_TRUE(s.attribute().defaultFg);
+  s.setTextColour(15);
+  EXPECT_FALSE(s.attribute().defaultFg);
+}
+
+struct WindowCase {
+  int x1, y1, x2, y2;
+  bool accepted;
+};
+
+class SetWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(SetWindow, IsIgnoredOutOfRange) {
+  const WindowCase& c = GetParam();
+  Screen s;
+  s.setWindow(10, 10, 20, 12);
+  s.gotoXY(3, 2);
+  s.setWindow(c.x1, c.y1, c.x2, c.y2);
+  if (c.accepted) {
+    EXPECT_EQ(s.window(), (Window{c.x1, c.y1, c.x2, c.y2}));
+    EXPECT_EQ(s.whereX(), 1);
+    EXPECT_EQ(s.whereY(), 1);
+  } else {
+    EXPECT_EQ(s.window(), (Window{10, 10, 20, 12}));
+    EXPECT_EQ(s.whereX(), 3);
+    EXPECT_EQ(s.whereY(), 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetWindow,
+                         ::testing::Values(WindowCase{1, 1, 80, 25, true},
+                                           WindowCase{5, 5, 5, 5, true},
+                                           WindowCase{6, 5, 5, 9, false},       // x1 > x2
+                                           WindowCase{5, 9, 9, 8, false},       // y1 > y2
+                                           WindowCase{0, 1, 10, 10, false},     // x1 < 1
+                                           WindowCase{1, 0, 10, 10, false},     // y1 < 1
+                                           WindowCase{75, 1, 81, 10, false},    // x2 > 80
+                                           WindowCase{1, 20, 10, 26, false}));  // y2 > 25
+
+TEST(Screen, GotoOutsideTheWindowLeavesTheCursor) {
+  Screen s;
+  s.setWindow(30, 8, 50, 17);  // 21 by 10
+  s.gotoXY(5, 4);
+  s.gotoXY(16, 15);
+  EXPECT_EQ(s.whereX(), 5);
+  EXPECT_EQ(s.whereY(), 4);
+  s.gotoXY(22, 1);
+  EXPECT_EQ(s.whereX(), 5);
+  s.gotoXY(21, 10);
+  EXPECT_EQ(s.whereX(), 21);
+  EXPECT_EQ(s.whereY(), 10);
+  EXPECT_EQ(s.cursorColumn(), 50);
+  EXPECT_EQ(s.cursorRow(), 17);
+}
+
+TEST(Screen, TextColourWithHighBitsBlinks) {
+  Screen s;
+  s.setTextColour(142);
+  EXPECT_EQ(s.attribute().fg, 14);
+  EXPECT_TRUE(s.attribute().blink);
+  s.setTextColour(133);
+  EXPECT_EQ(s.attribute().fg, 5);
+  EXPECT_TRUE(s.attribute().blink);
+  s.setTextColour(7);
+  EXPECT_EQ(s.attribute().fg, 7);
+  EXPECT_FALSE(s.attribute().blink);
+  s.setTextColour(16);  // bit 4 alone: black, blinking
+  EXPECT_EQ(s.attribute().fg, 0);
+  EXPECT_TRUE(s.attribute().blink);
+}
+
+TEST(Screen, BackgroundKeepsOnlyItsLowThreeBitsAndLeavesTheForeground) {
+  Screen s;
+  s.setTextColour(143);
+  s.setBackground(9);
+  EXPECT_EQ(s.attribute().bg, 1);
+  s.setBackground(8);
+  EXPECT_EQ(s.attribute().bg, 0);
+  EXPECT_EQ(s.attribute().fg, 15);
+  EXPECT_TRUE(s.attribute().blink);
+}
+
+TEST(Screen, ClearWindowFillsOnlyTheWindowInTheCurrentAttribute) {
+  Screen s;
+  s.setBackground(4);
+  s.setWindow(2, 2, 4, 3);
+  s.gotoXY(2, 2);
+  s.clearWindow();
+  EXPECT_EQ(s.whereX(), 1);
+  EXPECT_EQ(s.whereY(), 1);
+  EXPECT_EQ(s.cell(2, 2).attr.bg, 4);
+  EXPECT_EQ(s.cell(4, 3).attr.bg, 4);
+  EXPECT_TRUE(s.cell(5, 3).attr.defaultBg);
+  EXPECT_TRUE(s.cell(2, 4).attr.defaultBg);
+  EXPECT_TRUE(s.cell(1, 2).attr.defaultBg);
+}
+
+TEST(Screen, WritingIntoTheLastColumnWrapsAtOnce) {
+  Screen s;
+  s.setWindow(11, 5, 15, 7);  // five columns
+  s.writeText("abcde");
+  EXPECT_EQ(s.rowText(5, 11, 15), "abcde");
+  EXPECT_EQ(s.whereX(), 1);
+  EXPECT_EQ(s.whereY(), 2);
+  s.writeText("fg");
+  EXPECT_EQ(s.rowText(6, 11, 15), "fg   ");
+  EXPECT_EQ(s.cell(16, 5).ch, ' ');  // nothing outside the window
+}
+
+TEST(Screen, ALineEndAfterAFullRowLeavesAnEmptyRow) {
+  Screen s;
+  s.writeLine(std::string(80, 'x'));
+  EXPECT_EQ(s.whereY(), 3);
+  EXPECT_EQ(s.whereX(), 1);
+}
+
+TEST(Screen, WritingPastTheBottomScrollsTheWindowOnly) {
+  Screen s;
+  s.writeText(std::string(80 * 25, '#'));  // fill the screen
+  s.setBackground(2);
+  s.setWindow(10, 10, 12, 11);  // three by two
+  s.writeText("abcdef");        // the last character scrolls at once
+  EXPECT_EQ(s.rowText(10, 10, 12), "def");
+  EXPECT_EQ(s.rowText(11, 10, 12), "   ");
+  EXPECT_EQ(s.cell(10, 11).attr.bg, 2);  // the new row in the current attribute
+  EXPECT_EQ(s.whereX(), 1);
+  EXPECT_EQ(s.whereY(), 2);
+  EXPECT_EQ(s.rowText(12, 10, 12), "###");
+  EXPECT_EQ(s.rowText(10, 9, 9), "#");
+}
+
+TEST(Screen, ALineEndInAOneRowWindowBlanksTheRow) {
+  Screen s;
+  s.setWindow(19, 12, 55, 12);
+  s.writeText("hello");
+  s.lineEnd();
+  EXPECT_EQ(s.rowText(12, 19, 55), std::string(37, ' '));
+  EXPECT_EQ(s.whereX(), 1);
+  EXPECT_EQ(s.whereY(), 1);
+}
+
+TEST(Screen, DeleteLineMovesTheRowsBelowUpAndKeepsTheCursor) {
+  Screen s;
+  s.setWindow(1, 1, 4, 4);
+  s.writeText("aaaabbbbccccdd");
+  s.setBackground(5);
+  s.gotoXY(3, 2);
+  s.deleteLine();
+  EXPECT_EQ(s.rowText(1, 1, 4), "aaaa");
+  EXPECT_EQ(s.rowText(2, 1, 4), "cccc");
+  EXPECT_EQ(s.rowText(3, 1, 4), "dd  ");
+  EXPECT_EQ(s.rowText(4, 1, 4), "    ");
+  EXPECT_EQ(s.cell(1, 4).attr.bg, 5);
+  EXPECT_EQ(s.whereX(), 3);
+  EXPECT_EQ(s.whereY(), 2);
+  EXPECT_EQ(s.cell(5, 2).ch, ' ');
+}
+
+TEST(Screen, NumbersAreDecimalWithoutLeadingBlanks) {
+  Screen s;
+  s.writeNumber(0);
+  s.writeNumber(-25);
+  s.writeNumber(32767);
+  EXPECT_EQ(s.rowText(1, 1, 10), "0-2532767 ");
+}
+
+TEST(Screen, ControlBytesAreStoredAsCharacters) {
+  Screen s;
+  s.writeText(std::string("\x1b[2J\r\n\a", 7));
+  EXPECT_EQ(s.cell(1, 1).ch, 27);
+  EXPECT_EQ(s.cell(5, 1).ch, '\r');
+  EXPECT_EQ(s.cell(6, 1).ch, '\n');
+  EXPECT_EQ(s.whereX(), 8);
+  EXPECT_EQ(s.whereY(), 1);
+}
+
+TEST(Screen, BackspaceErasesAndStepsBackOverARowEnd) {
+  Screen s;
+  s.setWindow(1, 1, 3, 3);
+  s.writeText("abcd");
+  s.backspace();
+  EXPECT_EQ(s.rowText(2, 1, 3), "   ");
+  EXPECT_EQ(s.whereX(), 1);
+  s.backspace();
+  EXPECT_EQ(s.rowText(1, 1, 3), "ab ");
+  EXPECT_EQ(s.whereX(), 3);
+  EXPECT_EQ(s.whereY(), 1);
+  s.gotoXY(1, 1);
+  s.backspace();  // nothing before the window's first cell
+  EXPECT_EQ(s.rowText(1, 1, 3), "ab ");
 }
 
 }  // namespace

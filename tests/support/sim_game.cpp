@@ -12,7 +12,8 @@
 namespace pf::test {
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pentaflash-test-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "pentaflash-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   previous_ = std::filesystem::current_path();

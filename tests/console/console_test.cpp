@@ -1,0 +1,144 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/program_end.h"
+#include "console/simulated_platform.h"
+
+namespace pf {
+namespace {
+
+struct ConsoleTest : ::testing::Test {
+  SimulatedPlatform sim;
+  Console con{sim};
+};
+
+TEST_F(ConsoleTest, ReadLineEchoesAndEndsOnTheNextRow) {
+  con.setWindow(10, 5, 30, 8);
+  con.gotoXY(3, 2);
+  sim.type("hello\r");
+  EXPECT_EQ(con.readLine(255), "hello");
+  EXPECT_EQ(con.screen().rowText(6, 12, 16), "hello");
+  EXPECT_EQ(con.whereX(), 1);
+  EXPECT_EQ(con.whereY(), 3);
+}
+
+TEST_F(ConsoleTest, ReadLineBackspaceErasesTypedCharactersOnly) {
+  con.writeText(">");
+  sim.type("ab\b\b\bcd\bx\r");
+  EXPECT_EQ(con.readLine(255), "cx");
+  EXPECT_EQ(con.screen().rowText(1, 1, 5), ">cx  ");
+}
+
+TEST_F(ConsoleTest, ReadLineTakesAtMost126CharactersAndReturnsTheFirstMaxLen) {
+  sim.type(std::string(130, 'q') + "\r");
+  EXPECT_EQ(con.readLine(255), std::string(126, 'q'));
+  sim.type("TEAMALPHA1\r");
+  EXPECT_EQ(con.readLine(8), "TEAMALPH");
+  // The whole typed text was echoed although only eight characters count.
+  EXPECT_EQ(con.screen().rowText(3, 1, 10), "TEAMALPHA1");
+}
+
+TEST_F(ConsoleTest, ReadLineIgnoresKeysWithoutACharacterAndControlKeys) {
+  sim.type("a");
+  sim.pressScan(72);  // an arrow key
+  sim.type(std::string("\x1b\tb\r", 4));
+  EXPECT_EQ(con.readLine(255), "ab");
+}
+
+TEST_F(ConsoleTest, ReadKeyGivesZeroThenTheScanCode) {
+  sim.pressScan(59);
+  sim.type("x");
+  EXPECT_TRUE(con.keyPressed());
+  EXPECT_EQ(con.readKey(), 0);
+  EXPECT_TRUE(con.keyPressed());  // the scan code is still waiting
+  EXPECT_EQ(con.readKey(), 59);
+  EXPECT_EQ(con.readKey(), 'x');
+  EXPECT_FALSE(con.keyPressed());
+}
+
+TEST_F(ConsoleTest, KeyPressedConsumesNothing) {
+  sim.type("k");
+  EXPECT_TRUE(con.keyPressed());
+  EXPECT_TRUE(con.keyPressed());
+  EXPECT_EQ(con.readKey(), 'k');
+}
+
+TEST_F(ConsoleTest, KeyPressedSeesAKeyOnlyOnceItHasArrived) {
+  sim.typeAt(500, "z");
+  EXPECT_FALSE(con.keyPressed());
+  con.delayMs(499);
+  EXPECT_FALSE(con.keyPressed());
+  con.delayMs(1);
+  EXPECT_TRUE(con.keyPressed());
+}
+
+TEST_F(ConsoleTest, PollingInALoopLetsVirtualTimePassWithoutSkippingKeys) {
+  sim.typeAt(1000, "\r");
+  while (!con.keyPressed()) {
+  }
+  EXPECT_EQ(sim.now(), 1000u);
+}
+
+TEST_F(ConsoleTest, DelayAdvancesTheClockAndShowsTheScreen) {
+  int before = sim.framesPresented();
+  con.writeText("frame");
+  con.delayMs(40);
+  EXPECT_EQ(sim.now(), 40u);
+  EXPECT_EQ(sim.framesPresented(), before + 1);
+  EXPECT_EQ(sim.lastFrame().rowText(1, 1, 5), "frame");
+  con.delayMs(0);
+  con.delayMs(-5);
+  EXPECT_EQ(sim.now(), 40u);
+}
+
+TEST_F(ConsoleTest, WritesAloneShowNothing) {
+  int before = sim.framesPresented();
+  con.writeText("no wait yet");
+  EXPECT_EQ(sim.framesPresented(), before);
+}
+
+TEST_F(ConsoleTest, SoundBelow19HertzIsIgnored) {
+  con.soundOn(18);
+  EXPECT_TRUE(sim.toneChanges().empty());
+  con.soundOn(19);
+  con.delayMs(10);
+  con.soundOff();
+  ASSERT_EQ(sim.toneSpans().size(), 1u);
+  EXPECT_EQ(sim.toneSpans()[0], (ToneSpan{0, 10, 19}));
+}
+
+TEST_F(ConsoleTest, RandomBelowStaysInRangeAndZeroForZero) {
+  EXPECT_EQ(con.randomBelow(0), 0);
+  con.randomize();
+  int seen[5] = {};
+  for (int i = 0; i < 5000; ++i) {
+    int v = con.randomBelow(5);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 5);
+    ++seen[v];
+  }
+  for (int count : seen) EXPECT_GT(count, 850);  // about 1000 each
+}
+
+TEST_F(ConsoleTest, EndProgramShowsTheScreenAndCarriesTheStatus) {
+  con.writeText("last");
+  try {
+    con.endProgram(7);
+    FAIL() << "endProgram returned";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.code, 7);
+  }
+  EXPECT_EQ(sim.lastFrame().rowText(1, 1, 4), "last");
+}
+
+TEST(RuntimeErrorReport, HasThreeDigitsAndTheLocation) {
+  EXPECT_EQ((RuntimeError{2, "open of file \"dictiona\""}.report()),
+            "Runtime error 002 at open of file \"dictiona\".");
+  EXPECT_EQ((RuntimeError{106, "x"}.report()), "Runtime error 106 at x.");
+}
+
+}  // namespace
+}  // namespace pf
