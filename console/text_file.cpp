@@ -204,8 +204,7 @@ int16_t TextFile::readNumber() {
   while (!atEnd() && static_cast<unsigned char>(f.data[f.pos]) <= ' ') ++f.pos;
   if (atEnd()) return 0;
   std::string token;
-  while (!atEnd() && static_cast<unsigned char>(f.data[f.pos]) > ' ')
-    token.push_back(f.data[f.pos++]);
+  while (!atEnd() && static_cast<unsigned char>(f.data[f.pos]) > ' ') token.push_back(f.data[f.pos++]);
   size_t i = 0;
   bool negative = false;
   if (token[0] == '+' || token[0] == '-') {

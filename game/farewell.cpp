@@ -1,9 +1,10 @@
 #include "game/farewell.h"
 
+
 namespace pf {
 
-void showSpacedNamePattern(Game&) {}                           // PLACEHOLDER
+void showSpacedNamePattern(Game&) {}  // PLACEHOLDER
 void askPlayAgain(Game& game) { game.state.playAgain = 'N'; }  // PLACEHOLDER
-void goodbyeScreen(Game&) {}                                   // PLACEHOLDER
+void goodbyeScreen(Game&) {}  // PLACEHOLDER
 
 }  // namespace pf

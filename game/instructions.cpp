@@ -1,8 +1,9 @@
 #include "game/instructions.h"
 
+
 namespace pf {
 
-void showInstructions(Game&) {}     // PLACEHOLDER
+void showInstructions(Game&) {}  // PLACEHOLDER
 void instructionsCommand(Game&) {}  // PLACEHOLDER
 
 }  // namespace pf

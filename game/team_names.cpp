@@ -1,5 +1,6 @@
 #include "game/team_names.h"
 
+
 namespace pf {
 
 void enterTeamNames(Game& game) {

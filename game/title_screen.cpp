@@ -1,5 +1,6 @@
 #include "game/title_screen.h"
 
+
 namespace pf {
 
 void titleScreen(Game& game) {
