@@ -1,5 +1,6 @@
 #include "game/board.h"
 
+
 namespace pf {
 
 void resetRound(Game& game) {

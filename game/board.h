@@ -1,5 +1,4 @@
-// The letter pool and the board: a fresh pool each round, one random letter per deal, the board
-// drawn in the centre box.
+// The letter pool and the board: a fresh pool each round, one random letter per deal, the board drawn in the centre box.
 #pragma once
 
 #include <string>

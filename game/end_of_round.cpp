@@ -1,5 +1,6 @@
 #include "game/end_of_round.h"
 
+
 namespace pf {
 
 void endOfRound(Game& game) {

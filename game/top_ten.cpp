@@ -1,9 +1,10 @@
 #include "game/top_ten.h"
 
+
 namespace pf {
 
-void enterTopTen(Game&) {}         // PLACEHOLDER
-void showTopTen(Game&) {}          // PLACEHOLDER
+void enterTopTen(Game&) {}  // PLACEHOLDER
+void showTopTen(Game&) {}  // PLACEHOLDER
 void enterAndShowTopTen(Game&) {}  // PLACEHOLDER
 
 }  // namespace pf
