@@ -77,12 +77,11 @@ TEST(TeamNames, TheFrameHasItsShiftedShadow) {
 TEST(TeamNames, TheSummaryShowsBothNamesBetweenRules) {
   NamesRun run({"RED\r", "BLUE\r", "Y"});
   const Screen& s = run.frame(2);
-  const char* want[10] = {nullptr, "", "TEAM 1:RED", "TEAM 2:BLUE", "", nullptr, "",
-                          "",      "", "ARE YOU SURE? (Y/N)>"};
+  const char* want[10] = {nullptr, "", "TEAM 1:RED", "TEAM 2:BLUE",         "", nullptr,
+                          "",      "", "",           "ARE YOU SURE? (Y/N)>"};
   for (int row = 0; row < 10; ++row) {
     std::string expected = want[row] ? padded(want[row]) : kRule;
-    EXPECT_EQ(centreRow(s, 8 + row), expected) << "window row " << row + 1 << "\n"
-                                               << s.picture();
+    EXPECT_EQ(centreRow(s, 8 + row), expected) << "window row " << row + 1 << "\n" << s.picture();
   }
   EXPECT_EQ(s.cell(30, 8).attr.fg, 15);
   EXPECT_EQ(s.cell(30, 10).attr.fg, 15);
@@ -99,8 +98,8 @@ TEST(TeamNames, EqualNamesBuzzAndAreAskedAgainWithTheNotice) {
   for (EqualCase c : {EqualCase{"SAME", "SAME"}, EqualCase{"", ""},
                       EqualCase{"TEAMALPHA1", "TEAMALPHA2"}, EqualCase{"ab cd", "ab cd"}}) {
     SCOPED_TRACE(std::string(c.first) + " / " + c.second);
-    NamesRun run({std::string(c.first) + "\r", std::string(c.second) + "\r", "Ann\r", "Bob\r",
-                  "Y"});
+    NamesRun run(
+        {std::string(c.first) + "\r", std::string(c.second) + "\r", "Ann\r", "Bob\r", "Y"});
     ASSERT_EQ(run.keys.answersTyped(), 5u);
     uint64_t buzzAt = run.keys.times()[1];
     EXPECT_EQ(run.sg.sim.toneSpans(), (std::vector<ToneSpan>{{buzzAt, 3000, 100}}));

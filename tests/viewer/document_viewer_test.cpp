@@ -199,8 +199,7 @@ TEST(DeliveredDocuments, ArePlainAsciiWithCrLfAndShortLines) {
 
 TEST(DeliveredDocuments, TheViewerShowsThemAll) {
   TempFolder folder;
-  for (const char* name : {"readme.txt", "benefits.txt", "registry.txt"})
-    folder.copyDataFile(name);
+  for (const char* name : {"readme.txt", "benefits.txt", "registry.txt"}) folder.copyDataFile(name);
   SimulatedPlatform sim;
   Console con(sim);
   KeyScript keys(sim, {"\r", "\r", "\r"});
