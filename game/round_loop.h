@@ -8,8 +8,13 @@
 
 namespace pf {
 
+// Plays one round; on return it is over and, unless it was quit, its
+// end-of-round screens have run.
 void playRound(Game& game);
+// The command line on the bottom row, columns 1-79; leaves it current with
+// the cursor in column 79 and black text on light grey.
 void drawMenuBar(Game& game);
+// The notice that the round ends with the letters used up (or on "9").
 void noMoreLetters(Game& game);
 
 }  // namespace pf
