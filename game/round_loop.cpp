@@ -39,20 +39,10 @@ void dealLetters(Game& game) {
   } while (!con.keyPressed() && !s.letterPool.empty() && !teamHasTenWords(s));
 }
 
-// The waiting key, or "9" when none is; team keys folded to "A" and "L".
+// The waiting key, or "9" when none is, folded.
 char readCommand(Game& game) {
   Console& con = game.console;
-  char key = con.keyPressed() ? static_cast<char>(con.readKey()) : '9';
-  switch (key) {
-    case 'l':
-    case '0':
-      return 'L';
-    case 'a':
-    case '1':
-      return 'A';
-    default:
-      return key;
-  }
+  return foldCommandKey(con.keyPressed() ? con.readKey() : '9');
 }
 
 void redrawPanels(Game& game) {
@@ -109,6 +99,19 @@ Next actOnCommand(Game& game) {
 }
 
 }  // namespace
+
+char foldCommandKey(int key) {
+  switch (key) {
+    case 'l':
+    case '0':
+      return 'L';
+    case 'a':
+    case '1':
+      return 'A';
+    default:
+      return static_cast<char>(key);
+  }
+}
 
 void playRound(Game& game) {
   Console& con = game.console;
