@@ -4,6 +4,7 @@
 
 #include "console/kit.h"
 #include "console/tones.h"
+#include "game/dictionary.h"
 #include "game/word_claims.h"
 
 namespace pf {
@@ -57,7 +58,7 @@ std::string scramble(const Line& target, const std::array<int, kWordLength>& pos
 
 bool inDictionary(Game& game, std::string_view word) {
   TextFile& dictionary = game.state.dictionaryFile;
-  dictionary.assign("dictiona");
+  dictionary.assign(kDictionaryName);
   dictionary.openRead();
   bool found = false;
   do {
