@@ -412,6 +412,45 @@ TEST_P(RoundLoop, TeamKeysStartAClaimAndDealingResumes) {
   }
 }
 
+TEST_P(RoundLoop, AcceptedClaimEndsTheRoundAtTheTenthWordAndOtherwiseDealingResumes) {
+  TempFolder folder;
+  folder.write("dictiona", crlf({"crane"}));
+  for (int16_t before : {9, 3}) {
+    LoopGame lg(GetParam());
+    GameState& s = lg.state();
+    s.tieFlag = 'x';
+    DrivenRound round(lg);
+    round.keysAfterPoll = {{3, "lCRANE\r"}, {4, "*"}};
+    lg.sim.onIdle = [&, inner = lg.sim.onIdle](SimulatedPlatform& sim) {
+      if (round.polls == 2 && lg.screen().window() == Window{1, 25, 79, 25}) {
+        s.teams[2].wordCount = before;
+        s.board = "CRANE";
+      }
+      inner(sim);
+    };
+
+    playRound(lg.game);
+
+    SCOPED_TRACE("words before the claim: " + std::to_string(before));
+    EXPECT_EQ(s.teams[2].wordCount, before + 1);
+    EXPECT_EQ(s.teams[2].foundWords[before + 1].view(), "CRANE");
+    if (before == 9) {
+      EXPECT_EQ(s.tenWordsFlag, 'y');
+      EXPECT_EQ(s.commandKey, 'L');
+      EXPECT_EQ(s.board.view(), "     ") << "no letter is dealt after the tenth word";
+      EXPECT_EQ(s.tieFlag, 'n') << "the end-of-round screens compared the scores";
+      EXPECT_EQ(round.polls, 3);
+    } else {
+      EXPECT_EQ(s.tenWordsFlag, 'n');
+      EXPECT_EQ(s.commandKey, '*');
+      EXPECT_EQ(s.board.size(), 5u) << "the next deal fills the first blank cell";
+      EXPECT_NE(s.board[0], ' ');
+      EXPECT_EQ(s.board.view().substr(1), "    ");
+      EXPECT_EQ(round.polls, 4);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, RoundLoop, ::testing::Bool(), profileName);
 
 TEST(RoundLoopFold, TeamKeysFoldAndEveryOtherKeyStays) {
