@@ -286,5 +286,55 @@ TEST(AddWord, ConcurrentAdditionsFromTwoGamesAreAllKept) {
     for (int i = 0; i < kEach; ++i) EXPECT_EQ(lines.count(wordOf(child, i) + "\r"), 1u);
 }
 
+// The delivered lists: one lower-case five-letter word a line, CR LF, no
+// word twice. The dictionary's words can all be claimed (five different
+// letters) and leave the players room below the 2000-line limit; the bonus
+// list is long enough for the bonus round's draws from its first 795 lines.
+TEST(DeliveredWordLists, HaveTheFormatTheGameReads) {
+  struct Case {
+    const char* name;
+    bool distinctLetters;
+    size_t least;
+    size_t most;
+  };
+  for (Case c : {Case{"dictiona", true, 1000, 1600}, Case{"WORDS", false, 795, 1999}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.copyDataFile(c.name);
+    std::string bytes = folder.read(c.name);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    std::set<std::string> seen;
+    size_t lines = 0;
+    for (size_t at = 0; at < bytes.size(); at += 7, ++lines) {
+      std::string line = bytes.substr(at, 7);
+      ASSERT_EQ(line.substr(5), "\r\n") << "line " << lines + 1;
+      std::string word = line.substr(0, 5);
+      for (char ch : word) ASSERT_TRUE(ch >= 'a' && ch <= 'z') << word;
+      if (c.distinctLetters) {
+        EXPECT_EQ(std::set<char>(word.begin(), word.end()).size(), 5u) << word;
+      }
+      EXPECT_TRUE(seen.insert(word).second) << word << " twice";
+    }
+    EXPECT_GE(lines, c.least);
+    EXPECT_LE(lines, c.most);
+  }
+}
+
+TEST(DeliveredWordLists, EverydayWordsAreFoundAndAnAdditionFitsTheFormat) {
+  TempFolder folder;
+  folder.copyDataFile("dictiona");
+  std::string delivered = folder.read("dictiona");
+  SimGame sg;
+  for (const char* word : {"bread", "crane", "slate", "house", "money", "world", "plant"}) {
+    claimBox(sg);
+    EXPECT_TRUE(lookUpWord(sg.game, word)) << word;
+  }
+  claimBox(sg);
+  ASSERT_FALSE(lookUpWord(sg.game, "zzxqj"));
+  addWord(sg.game, "zzxqj");
+  EXPECT_EQ(folder.read("dictiona"), delivered + "zzxqj\r\n");
+}
+
 }  // namespace
 }  // namespace pf
