@@ -292,5 +292,39 @@ TEST_F(TopTenTest, GameEndingMeanwhileInTheSameFolderKeepsBothEntries) {
             tableFile(withEntryAt(withEntryAt(kTable, 1, {"EARLIER", 400}), 1, {"LATER", 500})));
 }
 
+TEST(DeliveredTopTen, HasTenEntriesBestFirstInTheFormatTheGameReads) {
+  TempFolder tf;
+  tf.copyDataFile("TP");
+  std::string bytes = tf.read("TP");
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(bytes.substr(start, end - start));
+  ASSERT_EQ(start, bytes.size()) << "every line ends with CR LF";
+  ASSERT_EQ(lines.size(), 20u);
+  int previous = 32767;
+  for (size_t i = 0; i < 20; i += 2) {
+    const std::string& name = lines[i];
+    EXPECT_TRUE(!name.empty() && name.size() <= 8) << name;
+    EXPECT_EQ(name.find('\n'), std::string::npos);
+    const std::string& score = lines[i + 1];
+    ASSERT_FALSE(score.empty());
+    EXPECT_EQ(score.find_first_not_of("-0123456789"), std::string::npos) << score;
+    int value = std::stoi(score);
+    EXPECT_EQ(std::to_string(value), score) << "no leading blanks or zeros";
+    EXPECT_LE(value, previous) << "best first";
+    previous = value;
+  }
+  // The game reads it as it is and writes it back unchanged but for the new entry.
+  RecordedGame rg;
+  rg.game.state.winningTeam = 1;
+  rg.game.state.teams[1].name = "NEWEST";
+  rg.game.state.teams[1].score = -100;
+  enterTopTen(rg.game);
+  std::string rewritten = tf.read("TP");
+  EXPECT_EQ(rewritten.substr(0, rewritten.size() - std::string("NEWEST\r\n-100\r\n").size()),
+            bytes.substr(0, bytes.size() - (lines[18].size() + lines[19].size() + 4)));
+}
+
 }  // namespace
 }  // namespace pf
