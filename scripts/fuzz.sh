@@ -27,23 +27,29 @@ cmake --build "$build" -j "$(job_count)" --target "${targets[@]/#/fuzz_}"
 mkdir -p "$build/crashes"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-status=0
-summary=()
+# The targets run side by side, each on one core.
+pids=()
 for name in "${targets[@]}"; do
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  log="$build/$name.log"
-  echo "== fuzzing $name for $seconds s (log: $log)"
-  if "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+  echo "== fuzzing $name for $seconds s (log: $build/$name.log)"
+  "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$name-" -timeout=10 -rss_limit_mb=2048 \
-    "$corpus" "$repo_root/tests/fuzz/corpus/$name" >"$log" 2>&1; then
+    "$corpus" "$repo_root/tests/fuzz/corpus/$name" >"$build/$name.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+summary=()
+for i in "${!targets[@]}"; do
+  name="${targets[$i]}"
+  if wait "${pids[$i]}"; then
     result=ok
   else
     result=FAILED
     status=1
-    tail -40 "$log"
+    tail -40 "$build/$name.log"
   fi
-  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/$name.log" | tail -1)"
   summary+=("$name: ${runs:-?} executions in $seconds s, $result")
 done
 echo "== fuzzing summary"
