@@ -1,0 +1,53 @@
+#include "support/auto_player.h"
+
+namespace pf::test {
+
+AutoPlayer::AutoPlayer(SimGame& sg, PlayerPlan plan) : sg_(sg), plan_(std::move(plan)) {
+  sg_.sim.onIdle = [this](SimulatedPlatform& sim) { answer(sim); };
+}
+
+std::string AutoPlayer::logText() const {
+  std::string text;
+  for (const auto& entry : log_) text += entry + "\n";
+  return text;
+}
+
+bool AutoPlayer::showing(std::string_view text) const {
+  const Screen& s = sg_.screen();
+  for (int y = 1; y <= Screen::kHeight; ++y)
+    if (s.rowText(y).find(text) != std::string::npos) return true;
+  return false;
+}
+
+void AutoPlayer::answer(SimulatedPlatform& sim) {
+  auto say = [&](const char* what, const std::string& keys) {
+    log_.push_back(std::string(what) + ":" + keys);
+    sim.type(keys);
+  };
+  Game& game = sg_.game;
+  if (showing("HAVE A NICE DAY!")) return say("goodbye", " ");
+  if (showing("WOULD YOU LIKE TO PLAY AGAIN?"))
+    return say("again", std::string(1, plan_.playAgain));
+  if (showing("WOULD YOU LIKE INSTRUCTIONS"))
+    return say("title", plan_.wantInstructions ? "y" : "n");
+  if (showing("press ENTER to continue...")) return say("page", "\r");
+  if (showing("ARE YOU SURE? (Y/N)>")) return say("sure", "Y");
+  if (showing("NAME FOR TEAM 1>") || showing("FOR TEAM 1>"))
+    return say("name1", plan_.team1 + "\r");
+  if (showing("NAME FOR TEAM 2>") || showing("FOR TEAM 2>"))
+    return say("name2", plan_.team2 + "\r");
+  if (showing("SHOULD I ADD IT?(Y/N)")) return say("add", std::string(1, plan_.addToDictionary));
+  if (showing("ENTER WORD")) return say("word", plan_.claimedWord(game) + "\r");
+  if (showing("UNSCRAMBLE>")) return say("unscramble", plan_.bonusAnswer(game) + "\r");
+  if (showing("BEGIN YOUR BONUS ROUND")) return say("bonus", "\r");
+  if (showing(" TOP TEN ")) return say("topten", "\r");
+  if (showing("press ENTER to begin ROUND") || showing("press ENTER to continue ROUND") ||
+      showing("PRESS ENTER TO CONTINUTE"))
+    return say("enter", "\r");
+  if (plan_.duringRound) {
+    std::string keys = plan_.duringRound(game);
+    if (!keys.empty()) return say("round", keys);
+  }
+}
+
+}  // namespace pf::test
