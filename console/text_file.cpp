@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/program_end.h"
@@ -18,21 +22,62 @@ namespace pf {
 namespace {
 
 constexpr char kEndOfFile = 26;
+constexpr size_t kBufferSize = 65536;
 
-[[noreturn]] void fail(int code, const char* operation, const std::string& name) {
-  throw RuntimeError{code, std::string(operation) + " of file \"" + name + "\""};
+// Blanks, control characters and line ends: what separates numbers.
+bool isSeparator(int c) { return c <= ' ' || c == 127; }
+
+// The file's name as it appears in a report: bytes that a terminal would
+// take as control codes are shown as \xNN, so a strange name cannot disturb
+// the terminal the report is printed on.
+std::string printableName(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c < ' ' || c == 127 || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
 }
 
-int codeForErrno(int err, int fallback) {
+[[noreturn]] void fail(int code, const char* operation, const std::string& name) {
+  throw RuntimeError{code, std::string(operation) + " of file \"" + printableName(name) + "\""};
+}
+
+std::string folderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool folderExists(const std::string& path) {
+  struct stat st;
+  return ::stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The error number for a failed system call on the file at path.
+int codeForErrno(int err, int fallback, const std::string& path) {
   switch (err) {
     case ENOENT:
-      return ioerror::kFileNotFound;
+      return folderExists(path) ? ioerror::kFileNotFound : ioerror::kPathNotFound;
     case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
       return ioerror::kPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ETXTBSY:
       return ioerror::kAccessDenied;
     case EMFILE:
     case ENFILE:
@@ -42,28 +87,44 @@ int codeForErrno(int err, int fallback) {
   }
 }
 
-// The name to open: the exact name when it exists, else the first entry of
-// the folder whose name differs from it only in letter case.
+// The name to open: the exact name when it exists, else the entry of its
+// folder whose name differs from it only in letter case (the first in
+// byte order when there are several, so the choice does not depend on the
+// order the folder happens to list them in).
 std::string resolveName(const std::string& name) {
   struct stat st;
-  if (name.find('/') != std::string::npos || ::lstat(name.c_str(), &st) == 0) return name;
-  DIR* dir = ::opendir(".");
+  if (name.empty() || ::lstat(name.c_str(), &st) == 0) return name;
+  std::string folder = folderOf(name);
+  std::string base = baseOf(name);
+  DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return name;
-  std::string found = name;
+  std::string found;
   while (dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+    if (::strcasecmp(entry->d_name, base.c_str()) == 0 &&
+        (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0)) {
       found = entry->d_name;
-      break;
     }
   }
   ::closedir(dir);
-  return found;
+  if (found.empty()) return name;
+  return name.find('/') == std::string::npos ? found : folder + "/" + found;
 }
 
-bool writeAll(int fd, const std::string& data) {
+// A rewrite replaces the file a symbolic link points to, not the link.
+std::string replacementTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
   size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -73,13 +134,97 @@ bool writeAll(int fd, const std::string& data) {
   return true;
 }
 
+// Temporary files are named ".<name>.new.<pid>" beside the file they replace.
+std::string tempPrefix(const std::string& base) { return "." + base + ".new."; }
+
+// Removes the temporary files that writers killed in the middle of a rewrite
+// of this file left behind: those whose process no longer runs.
+void removeLeftoverTemps(const std::string& folder, const std::string& base) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::string prefix = tempPrefix(base);
+  while (dirent* entry = ::readdir(dir)) {
+    const char* entryName = entry->d_name;
+    if (::strncasecmp(entryName, prefix.c_str(), prefix.size()) != 0) continue;
+    const char* digits = entryName + prefix.size();
+    char* end = nullptr;
+    long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '\0' || pid <= 0 || pid > INT_MAX) continue;
+    bool gone = pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+    if (gone) ::unlinkat(::dirfd(dir), entryName, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 struct TextFile::Impl {
   enum class Mode { closed, reading, writing } mode = Mode::closed;
-  std::string path;  // the resolved name
-  std::string data;  // reading: the whole file; writing: the new content
+  int fd = -1;
+  std::string path;  // reading: the file opened; writing: the file to replace
+  std::string temp;  // writing: the temporary file that receives the content
+  // Reading: bytes of the file from offset `pos` to `buffer.size()`.
+  // Writing: bytes not yet handed to the temporary file.
+  std::string buffer;
   size_t pos = 0;
+  bool physicalEnd = false;
+  mode_t perms = 0;
+  bool keepPerms = false;
+
+  ~Impl() { abandon(); }
+
+  // Gives up whatever is open: a read just ends, an unfinished rewrite is
+  // thrown away and the old file stays as it was.
+  void abandon() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (mode == Mode::writing && !temp.empty()) ::unlink(temp.c_str());
+    mode = Mode::closed;
+    temp.clear();
+    buffer.clear();
+    pos = 0;
+    physicalEnd = false;
+  }
+
+  [[noreturn]] void failWith(int code, const char* operation, const std::string& name) {
+    abandon();
+    fail(code, operation, name);
+  }
+
+  // Reading: makes at least one byte available unless the file has ended.
+  bool fill(const std::string& name) {
+    if (pos < buffer.size()) return true;
+    if (physicalEnd) return false;
+    buffer.resize(kBufferSize);
+    pos = 0;
+    for (;;) {
+      ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int err = errno;
+        failWith(codeForErrno(err, ioerror::kDiskRead, path), "read", name);
+      }
+      buffer.resize(static_cast<size_t>(n));
+      if (n == 0) physicalEnd = true;
+      return n > 0;
+    }
+  }
+
+  // Reading: the next byte without taking it; -1 at the end of the file,
+  // which byte 26 also marks.
+  int peek(const std::string& name) {
+    if (!fill(name)) return -1;
+    char c = buffer[pos];
+    return c == kEndOfFile ? -1 : static_cast<unsigned char>(c);
+  }
+
+  void flush(const std::string& name) {
+    if (!writeAll(fd, buffer.data(), buffer.size())) {
+      int err = errno;
+      failWith(codeForErrno(err, ioerror::kDiskWrite, path), "write", name);
+    }
+    buffer.clear();
+  }
 };
 
 TextFile::TextFile() : impl_(std::make_unique<Impl>()) {}
@@ -88,145 +233,168 @@ TextFile::TextFile(TextFile&&) noexcept = default;
 TextFile& TextFile::operator=(TextFile&&) noexcept = default;
 
 void TextFile::assign(std::string_view name) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  impl_->abandon();
   name_ = std::string(name);
-  impl_->mode = Impl::Mode::closed;
-  impl_->data.clear();
-  impl_->pos = 0;
 }
 
-bool TextFile::isOpen() const { return impl_->mode != Impl::Mode::closed; }
+bool TextFile::isOpen() const { return impl_ && impl_->mode != Impl::Mode::closed; }
 
 void TextFile::openRead() {
-  std::string path = resolveName(name_);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(codeForErrno(errno, ioerror::kFileNotFound), "open", name_);
-  std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      fail(codeForErrno(err, ioerror::kDiskRead), "read", name_);
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  Impl& f = *impl_;
+  f.abandon();
+  f.path = resolveName(name_);
+  // O_NONBLOCK so that a FIFO in the file's place cannot hang the open;
+  // only regular files are read.
+  int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fail(codeForErrno(errno, ioerror::kFileNotFound, f.path), "open", name_);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fail(ioerror::kAccessDenied, "open", name_);
   }
-  ::close(fd);
-  impl_->mode = Impl::Mode::reading;
-  impl_->path = path;
-  impl_->data = std::move(data);
-  impl_->pos = 0;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  f.fd = fd;
+  f.mode = Impl::Mode::reading;
 }
 
 void TextFile::openWrite() {
-  impl_->mode = Impl::Mode::writing;
-  impl_->path = resolveName(name_);
-  impl_->data.clear();
-  impl_->pos = 0;
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  Impl& f = *impl_;
+  f.abandon();
+  // A write beyond the file-size limit then fails as a write error instead
+  // of killing the program.
+  static const bool ignoreFileSizeSignal = [] {
+    return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  }();
+  (void)ignoreFileSizeSignal;
+
+  f.path = replacementTarget(resolveName(name_));
+  struct stat st;
+  f.keepPerms = ::stat(f.path.c_str(), &st) == 0;
+  if (f.keepPerms) {
+    if (!S_ISREG(st.st_mode) || ::access(f.path.c_str(), W_OK) != 0)
+      fail(ioerror::kAccessDenied, "open", name_);
+    f.perms = st.st_mode & 07777;
+  }
+  std::string folder = folderOf(f.path);
+  std::string base = baseOf(f.path);
+  removeLeftoverTemps(folder, base);
+  f.temp = folder + "/" + tempPrefix(base) + std::to_string(::getpid());
+  ::unlink(f.temp.c_str());
+  int fd = ::open(f.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int err = errno;
+    f.temp.clear();
+    fail(codeForErrno(err, ioerror::kDiskWrite, f.path), "open", name_);
+  }
+  if (f.keepPerms) {
+    // Best effort: an owner that cannot be kept does not stop the rewrite.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    }
+  }
+  f.fd = fd;
+  f.mode = Impl::Mode::writing;
 }
 
 void TextFile::close() {
+  if (!isOpen()) fail(ioerror::kFileNotOpen, "close", name_);
   Impl& f = *impl_;
-  if (f.mode == Impl::Mode::closed) fail(ioerror::kFileNotOpen, "close", name_);
   if (f.mode == Impl::Mode::reading) {
-    f.mode = Impl::Mode::closed;
-    f.data.clear();
+    f.abandon();
     return;
   }
-  f.mode = Impl::Mode::closed;
-  // The new content goes to a temporary file beside the old one, reaches the
-  // disk, and only then replaces the old file by rename.
-  mode_t perms = 0644;
-  struct stat st;
-  if (::stat(f.path.c_str(), &st) == 0) perms = st.st_mode & 07777;
-  std::string dir = ".";
-  std::string base = f.path;
-  if (auto slash = f.path.rfind('/'); slash != std::string::npos) {
-    dir = f.path.substr(0, slash == 0 ? 1 : slash);
-    base = f.path.substr(slash + 1);
+  // The new content reaches the disk in the temporary file, and only then
+  // replaces the old file by rename; the folder is flushed so the rename
+  // itself survives a crash.
+  f.flush(name_);
+  if ((f.keepPerms && ::fchmod(f.fd, f.perms) != 0) || ::fsync(f.fd) != 0) {
+    int err = errno;
+    f.failWith(codeForErrno(err, ioerror::kDiskWrite, f.path), "write", name_);
   }
-  std::string temp = dir + "/." + base + ".new." + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) fail(codeForErrno(errno, ioerror::kDiskWrite), "write", name_);
-  bool ok = writeAll(fd, f.data) && ::fchmod(fd, perms) == 0 && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
+  int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0) {
+    int err = errno;
+    f.failWith(codeForErrno(err, ioerror::kDiskWrite, f.path), "close", name_);
   }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    fail(codeForErrno(err, ioerror::kDiskWrite), "write", name_);
+  if (::rename(f.temp.c_str(), f.path.c_str()) != 0) {
+    int err = errno;
+    f.failWith(codeForErrno(err, ioerror::kDiskWrite, f.path), "close", name_);
   }
-  if (::rename(temp.c_str(), f.path.c_str()) != 0) {
-    err = errno;
-    ::unlink(temp.c_str());
-    fail(codeForErrno(err, ioerror::kDiskWrite), "close", name_);
-  }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  f.temp.clear();
+  int dfd = ::open(folderOf(f.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
-  f.data.clear();
+  f.abandon();
 }
 
 bool TextFile::eof() {
-  Impl& f = *impl_;
-  if (f.mode != Impl::Mode::reading) fail(ioerror::kNotOpenForInput, "read", name_);
-  return f.pos >= f.data.size() || f.data[f.pos] == kEndOfFile;
+  if (!isOpen() || impl_->mode != Impl::Mode::reading)
+    fail(ioerror::kNotOpenForInput, "read", name_);
+  return impl_->peek(name_) < 0;
 }
 
 std::string TextFile::readLine(size_t maxLen) {
+  if (!isOpen() || impl_->mode != Impl::Mode::reading)
+    fail(ioerror::kNotOpenForInput, "read", name_);
   Impl& f = *impl_;
-  if (f.mode != Impl::Mode::reading) fail(ioerror::kNotOpenForInput, "read", name_);
   std::string line;
-  while (f.pos < f.data.size()) {
-    char c = f.data[f.pos];
-    if (c == kEndOfFile) break;  // byte 26 ends the file; it is never passed
+  for (int c; (c = f.peek(name_)) >= 0;) {
     ++f.pos;
     if (c == '\r') {
-      if (f.pos < f.data.size() && f.data[f.pos] == '\n') ++f.pos;
+      if (f.peek(name_) == '\n') ++f.pos;
       break;
     }
     if (c == '\n') break;
-    if (line.size() < maxLen) line.push_back(c);
+    if (line.size() < maxLen) line.push_back(static_cast<char>(c));
   }
   return line;
 }
 
 int16_t TextFile::readNumber() {
+  if (!isOpen() || impl_->mode != Impl::Mode::reading)
+    fail(ioerror::kNotOpenForInput, "read", name_);
   Impl& f = *impl_;
-  if (f.mode != Impl::Mode::reading) fail(ioerror::kNotOpenForInput, "read", name_);
-  auto atEnd = [&] { return f.pos >= f.data.size() || f.data[f.pos] == kEndOfFile; };
-  while (!atEnd() && static_cast<unsigned char>(f.data[f.pos]) <= ' ') ++f.pos;
-  if (atEnd()) return 0;
-  std::string token;
-  while (!atEnd() && static_cast<unsigned char>(f.data[f.pos]) > ' ') token.push_back(f.data[f.pos++]);
-  size_t i = 0;
+  int c;
+  while ((c = f.peek(name_)) >= 0 && isSeparator(c)) ++f.pos;
+  if (c < 0) return 0;
+  // The number is the text up to the next blank, control character or line
+  // end; all of it must be an optional sign and decimal digits that fit in
+  // 16 bits.
   bool negative = false;
-  if (token[0] == '+' || token[0] == '-') {
-    negative = token[0] == '-';
-    i = 1;
-  }
-  if (i >= token.size()) fail(ioerror::kInvalidNumber, "number read", name_);
+  bool valid = true;
+  int digits = 0;
   long value = 0;
-  for (; i < token.size(); ++i) {
-    if (token[i] < '0' || token[i] > '9') fail(ioerror::kInvalidNumber, "number read", name_);
-    value = value * 10 + (token[i] - '0');
-    if (value > 32768) fail(ioerror::kInvalidNumber, "number read", name_);
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    ++f.pos;
+  }
+  while ((c = f.peek(name_)) >= 0 && !isSeparator(c)) {
+    ++f.pos;
+    if (c < '0' || c > '9') {
+      valid = false;
+    } else if (valid) {
+      ++digits;
+      value = value * 10 + (c - '0');
+      if (value > 32768) valid = false;
+    }
   }
   if (negative) value = -value;
-  if (value > 32767) fail(ioerror::kInvalidNumber, "number read", name_);
+  if (!valid || digits == 0 || value > 32767)
+    f.failWith(ioerror::kInvalidNumber, "number read", name_);
   return static_cast<int16_t>(value);
 }
 
 void TextFile::write(std::string_view text) {
+  if (!isOpen() || impl_->mode != Impl::Mode::writing)
+    fail(ioerror::kNotOpenForOutput, "write", name_);
   Impl& f = *impl_;
-  if (f.mode != Impl::Mode::writing) fail(ioerror::kNotOpenForOutput, "write", name_);
-  f.data.append(text);
+  f.buffer.append(text);
+  if (f.buffer.size() >= kBufferSize) f.flush(name_);
 }
 
 void TextFile::writeNumber(long value) { write(std::to_string(value)); }

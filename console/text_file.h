@@ -2,11 +2,17 @@
 // read, a line ends at CR (a following LF is skipped), at a lone LF, at
 // byte 26 or at the physical end. Reading past the end gives an empty text
 // or 0. Every failed operation ends the program with a RuntimeError naming
-// the operation and the file.
+// the operation and the file. Only regular files are read, as a stream, so a
+// file of any size is read in constant memory.
 //
-// A file opened for writing is written to a temporary file beside it,
-// flushed to disk and renamed over the old one on close, keeping the old
-// file's permission bits, so the old file stays whole until the new one is.
+// A file opened for writing is written to a temporary file beside it
+// (".<name>.new.<pid>"), flushed to disk and renamed over the old one on
+// close, keeping the old file's permission bits; the folder is flushed after
+// the rename. The old file stays whole until the new one is: a rewrite that
+// fails, or that is abandoned (the handle destroyed or opened again before
+// close), removes its temporary file, and the temporary files of writers
+// that were killed are removed by the next rewrite of the same file. A file
+// without write permission is not replaced (error 5).
 #pragma once
 
 #include <cstdint>
@@ -33,7 +39,8 @@ class TextFile {
 
   // Opens for reading; a missing file is error 2.
   void openRead();
-  // Opens for writing a new content that replaces the file on close().
+  // Opens for writing a new content that replaces the file on close(); a
+  // file that does not exist yet is created then.
   void openWrite();
   void close();
   bool isOpen() const;
@@ -45,7 +52,9 @@ class TextFile {
   std::string readLine(size_t maxLen = 255);
   // Reads a signed 16-bit decimal number after skipping blanks, control
   // characters and line ends. At the end of the file: 0. Text that is not a
-  // number is error 106. The rest of the line stays to be read.
+  // number is error 106: a sign alone, a digit followed by anything but a
+  // blank, control character or line end, and a value outside
+  // -32768..32767. The rest of the line stays to be read.
   int16_t readNumber();
 
   void write(std::string_view text);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the programs (RelWithDebInfo) and starts one of them in the play
+# folder play/, which is made from the delivered files in data/ the first
+# time and kept afterwards, so the top-ten table and the dictionary persist.
+#   scripts/play.sh           the game
+#   scripts/play.sh --quick   the game with the quick pacing
+#   scripts/play.sh --docs    the documentation viewer
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+program=pentaflash
+case "${1:-}" in
+  "") ;;
+  --quick) program=pentaflash-quick ;;
+  --docs) program=showdocs ;;
+  *)
+    echo "usage: $0 [--quick | --docs]" >&2
+    exit 2
+    ;;
+esac
+
+ensure_packages "${build_packages[@]}"
+
+build="$repo_root/build/release"
+cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPENTAFLASH_TESTS=OFF -DPENTAFLASH_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(job_count)" --target pentaflash pentaflash-quick showdocs
+
+# A file missing from play/ is copied in; a file already there is the
+# players' own and is never overwritten.
+play="$repo_root/play"
+mkdir -p "$play"
+for file in dictiona WORDS TP readme.txt benefits.txt registry.txt; do
+  if [ -f "$repo_root/data/$file" ] && [ ! -e "$play/$file" ]; then
+    cp "$repo_root/data/$file" "$play/$file"
+  fi
+done
+
+cd "$play"
+exec "$build/$program"
