@@ -11,14 +11,6 @@
 namespace pf::test {
 namespace {
 
-// Five different letters that stand on the board, or "" when there are none.
-std::string fiveLettersOnBoard(const Game& game) {
-  std::string word;
-  for (char c : game.state.board.view())
-    if (c != ' ' && word.find(c) == std::string::npos && word.size() < 5) word.push_back(c);
-  return word.size() == 5 ? word : "";
-}
-
 struct MainFlow : ::testing::TestWithParam<const PacingProfile*> {
   MainFlow() : sg(*GetParam()) {
     folder.write("dictiona", crlf({"crane", "bread"}));
@@ -99,10 +91,10 @@ TEST_P(MainFlow, LevelScoresAfterRoundThreeLeadToTieBreakersUntilTheQuit) {
 PlayerPlan oneClaimThenEndRounds(bool& claimed, char team = 'a') {
   PlayerPlan plan;
   plan.addToDictionary = 'Y';
-  plan.claimedWord = [](Game& game) { return fiveLettersOnBoard(game); };
+  plan.claimedWord = [](Game& game) { return fiveDifferentBoardLetters(game); };
   plan.duringRound = [&claimed, team](Game& game) {
     if (!claimed) {
-      if (fiveLettersOnBoard(game).empty()) return std::string();
+      if (fiveDifferentBoardLetters(game).empty()) return std::string();
       claimed = true;
       return std::string(1, team);
     }

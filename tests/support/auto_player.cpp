@@ -2,6 +2,13 @@
 
 namespace pf::test {
 
+std::string fiveDifferentBoardLetters(const Game& game) {
+  std::string word;
+  for (char c : game.state.board.view())
+    if (c != ' ' && word.find(c) == std::string::npos && word.size() < 5) word.push_back(c);
+  return word.size() == 5 ? word : "";
+}
+
 AutoPlayer::AutoPlayer(SimGame& sg, PlayerPlan plan) : sg_(sg), plan_(std::move(plan)) {
   sg_.sim.onIdle = [this](SimulatedPlatform& sim) { answer(sim); };
 }

@@ -26,6 +26,10 @@ struct PlayerPlan {
   char playAgain = 'N';
 };
 
+// Five different letters that stand on the board, in board order, or ""
+// when there are not five.
+std::string fiveDifferentBoardLetters(const Game& game);
+
 class AutoPlayer {
  public:
   AutoPlayer(SimGame& sg, PlayerPlan plan);
