@@ -1,13 +1,70 @@
 #include "console/run_program.h"
 
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <exception>
+#include <string>
+
+#include "console/program_end.h"
+#include "console/terminal_platform.h"
 
 namespace pf {
 
-// PLACEHOLDER until the terminal platform is built.
-int runProgram(const std::function<void(Console&)>&) {
-  std::fputs("the terminal platform is not built yet\n", stderr);
-  return 1;
+int runProgram(const std::function<void(Console&)>& body) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::fputs(
+        "This program needs a terminal: start it in a terminal window, with its input and "
+        "output not redirected.\n",
+        stderr);
+    return 1;
+  }
+  std::setlocale(LC_ALL, "");
+
+  int status = 0;
+  int signal = 0;
+  std::string report;     // for standard output, after the terminal is restored
+  std::string complaint;  // for standard error
+  TerminalPlatform platform;
+  try {
+    platform.start();
+    Console console(platform);
+    body(console);
+    console.present();
+  } catch (const ProgramEnd& end) {
+    status = end.code;
+  } catch (const RuntimeError& error) {
+    status = error.code;
+    report = error.report();
+  } catch (const SignalEnd& end) {
+    signal = end.signal;
+  } catch (const TerminalGone&) {
+    status = 1;
+  } catch (const std::exception& error) {
+    status = 1;
+    complaint = error.what();
+  } catch (...) {
+    status = 1;
+    complaint = "an unexpected error";
+  }
+  platform.restore();
+
+  if (signal != 0) {
+    // End the way the signal would have ended us, so the shell sees it.
+    std::fflush(stdout);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return 128 + signal;
+  }
+  if (!report.empty()) {
+    std::fputs(report.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+  }
+  if (!complaint.empty()) std::fprintf(stderr, "%s\n", complaint.c_str());
+  return status;
 }
 
 }  // namespace pf

@@ -1,9 +1,41 @@
 #include "viewer/document_viewer.h"
 
+#include <string>
+
+#include "console/text_file.h"
+
 namespace pf {
 
-void viewDocument(Console&, std::string_view, std::string_view) {}  // PLACEHOLDER
+namespace {
+constexpr int kEnter = 13;
+constexpr size_t kLongestLine = 255;
+}  // namespace
 
-void showDocuments(Console& con) { con.endProgram(0); }  // PLACEHOLDER
+// The viewer never sets a colour or a window: everything is written on the
+// whole screen in the colours the terminal had when the program started.
+// Every byte of a document is drawn as a character, so control bytes and
+// escape sequences in it show as glyphs and never reach the terminal.
+void viewDocument(Console& con, std::string_view fileName, std::string_view header) {
+  TextFile file;
+  file.assign(fileName);
+  file.openRead();
+  con.writeLine(header);
+  // The test comes after the line is written: an empty document still
+  // shows one empty line.
+  do {
+    con.writeLine(file.readLine(kLongestLine));
+  } while (!file.eof());
+  file.close();
+  while (con.readKey() != kEnter) {
+  }
+}
+
+void showDocuments(Console& con) {
+  for (const Document& doc : kDocuments) {
+    con.clearWindow();
+    viewDocument(con, doc.fileName, doc.header);
+  }
+  con.endProgram(0);
+}
 
 }  // namespace pf

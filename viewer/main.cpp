@@ -2,4 +2,6 @@
 #include "console/run_program.h"
 #include "viewer/document_viewer.h"
 
-int main() { return pf::runProgram([](pf::Console& console) { pf::showDocuments(console); }); }
+int main() {
+  return pf::runProgram([](pf::Console& console) { pf::showDocuments(console); });
+}

@@ -1,0 +1,106 @@
+#include "console/colour_map.h"
+
+#include <array>
+
+namespace pf {
+
+namespace {
+
+constexpr std::array<Rgb, 16> kVga = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+
+// VGA numbers its colours blue-green-red, ANSI red-green-blue.
+constexpr std::array<int, 8> kVgaToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int distance(Rgb a, Rgb b) {
+  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
+
+// Perceived brightness, enough to tell light from dark.
+int luminance(Rgb c) { return 299 * c.r + 587 * c.g + 114 * c.b; }
+
+}  // namespace
+
+ColourDepth depthForColours(int colours) {
+  if (colours >= 256) return ColourDepth::full256;
+  if (colours >= 16) return ColourDepth::sixteen;
+  if (colours >= 8) return ColourDepth::eight;
+  return ColourDepth::none;
+}
+
+Rgb vgaColour(int colour) { return kVga[static_cast<size_t>(colour) & 15]; }
+
+Rgb xterm256Colour(int index) {
+  if (index < 16) return vgaColour(index);
+  if (index < 232) {
+    int i = index - 16;
+    return {kCubeLevels[i / 36], kCubeLevels[i / 6 % 6], kCubeLevels[i % 6]};
+  }
+  int level = 8 + 10 * (index - 232);
+  return {level, level, level};
+}
+
+int nearest256(Rgb rgb) {
+  int best = 16;
+  for (int index = 16; index < 256; ++index) {
+    if (distance(rgb, xterm256Colour(index)) < distance(rgb, xterm256Colour(best))) best = index;
+  }
+  return best;
+}
+
+TerminalColours terminalColours(const Attribute& attr, ColourDepth depth) {
+  TerminalColours out;
+  out.blink = attr.blink;
+  int fg = attr.fg & 15, bg = attr.bg & 7;
+  switch (depth) {
+    case ColourDepth::full256:
+      if (!attr.defaultFg) out.fg = nearest256(vgaColour(fg));
+      if (!attr.defaultBg) out.bg = nearest256(vgaColour(bg));
+      break;
+    case ColourDepth::sixteen:
+      if (!attr.defaultFg) out.fg = kVgaToAnsi[fg & 7] + (fg & 8);
+      if (!attr.defaultBg) out.bg = kVgaToAnsi[bg];
+      break;
+    case ColourDepth::eight:
+      if (!attr.defaultFg) {
+        out.fg = kVgaToAnsi[fg & 7];
+        out.bold = fg >= 8;
+      }
+      if (!attr.defaultBg) out.bg = kVgaToAnsi[bg];
+      break;
+    case ColourDepth::none:
+      // The terminal draws light on dark: a cell whose background is
+      // lighter than its text is shown reversed, and bright text bold.
+      if (!attr.defaultFg && !attr.defaultBg && fg == bg) {
+        out.invisible = true;
+      } else if (!attr.defaultFg && !attr.defaultBg &&
+                 luminance(vgaColour(bg)) > luminance(vgaColour(fg))) {
+        out.reverse = true;
+      } else if (!attr.defaultFg) {
+        out.bold = fg >= 8 && fg != 8;
+      }
+      break;
+  }
+  return out;
+}
+
+}  // namespace pf

@@ -1,0 +1,83 @@
+// Turns the bytes a terminal sends for its keys into the keys the programs
+// expect: characters as PC codes, and keys without a character as 0 plus
+// the PC scan code. Pure: no I/O and no clock; the caller says when the
+// short wait that tells a lone Escape from the start of a sequence is over.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/platform.h"
+
+namespace pf {
+
+// PC scan codes of keys without a character.
+namespace scan {
+inline constexpr uint8_t kF1 = 59;  // F1-F10 are 59-68
+inline constexpr uint8_t kHome = 71;
+inline constexpr uint8_t kUp = 72;
+inline constexpr uint8_t kPgUp = 73;
+inline constexpr uint8_t kLeft = 75;
+inline constexpr uint8_t kRight = 77;
+inline constexpr uint8_t kEnd = 79;
+inline constexpr uint8_t kDown = 80;
+inline constexpr uint8_t kPgDn = 81;
+inline constexpr uint8_t kInsert = 82;
+inline constexpr uint8_t kDelete = 83;
+inline constexpr uint8_t kShiftTab = 15;
+inline constexpr uint8_t kF11 = 133;
+inline constexpr uint8_t kF12 = 134;
+}  // namespace scan
+
+class KeyDecoder {
+ public:
+  // utf8: the terminal sends UTF-8; otherwise every byte is one character
+  // of ISO 8859-1.
+  explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  void feed(std::string_view bytes);
+  void feed(uint8_t byte);
+
+  // True while the bytes so far are the unfinished start of a sequence,
+  // which only more bytes or the end of the wait can settle.
+  bool pending() const { return state_ != State::ground; }
+  // No byte followed within the wait: a lone ESC is the Escape key, an
+  // unfinished sequence is dropped.
+  void endOfWait();
+
+  bool empty() const { return keys_.empty(); }
+  size_t size() const { return keys_.size(); }
+  const KeyEvent& front() const { return keys_.front(); }
+  KeyEvent take();
+
+ private:
+  enum class State { ground, escape, csi, csiLinux, ss3, utf8 };
+
+  void ground(uint8_t byte);
+  void escape(uint8_t byte);
+  void sequence(uint8_t byte);
+  void utf8Continuation(uint8_t byte);
+  void finishCsi(uint8_t final);
+  void finishSs3(uint8_t final);
+  void startSequence(State state);
+  // Gives up the sequence so far and reads byte afresh.
+  void abandon(uint8_t byte);
+
+  void emitChar(uint8_t ch);
+  void emitScan(uint8_t scan) { keys_.push_back(KeyEvent{0, scan}); }
+  void emitUnicode(char32_t ch);
+
+  bool utf8_;
+  State state_ = State::ground;
+  bool alt_ = false;
+  std::string params_;
+  bool intermediate_ = false;
+  char32_t codePoint_ = 0;
+  int continuations_ = 0;
+  char32_t smallest_ = 0;  // the least code point the sequence may encode
+  std::deque<KeyEvent> keys_;
+};
+
+}  // namespace pf

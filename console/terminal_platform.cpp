@@ -1,0 +1,432 @@
+#include "console/terminal_platform.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+// term.h names every terminal capability as a macro; these clash.
+#undef tone
+#undef lines
+#undef columns
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/pc_charset.h"
+
+namespace pf {
+
+namespace {
+
+// The signal handlers only write the signal's number into this pipe; the
+// waits read it and act on the main thread.
+int signalPipe[2] = {-1, -1};
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+
+// The last resort, for a program that does not come to a wait within a
+// second of being asked to end (or is asked twice): the terminal's modes as
+// they were found and the bytes that reset its attributes, kept ready for the
+// signal handler itself.
+termios foundModes;
+bool foundModesValid = false;
+char emergencyReset[256];
+volatile sig_atomic_t emergencyLength = 0;
+volatile sig_atomic_t endingSignal = 0;
+
+bool isEndingSignal(int sig) {
+  return std::find(std::begin(kEndingSignals), std::end(kEndingSignals), sig) !=
+         std::end(kEndingSignals);
+}
+
+extern "C" void endAtOnce(int) {
+  ssize_t ignored = ::write(STDOUT_FILENO, emergencyReset, static_cast<size_t>(emergencyLength));
+  (void)ignored;
+  if (foundModesValid) ::tcsetattr(STDIN_FILENO, TCSANOW, &foundModes);
+  int sig = endingSignal != 0 ? static_cast<int>(endingSignal) : SIGTERM;
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+extern "C" void noteSignal(int sig) {
+  int saved = errno;
+  if (isEndingSignal(sig)) {
+    if (endingSignal != 0) endAtOnce(sig);
+    endingSignal = sig;
+    ::alarm(1);
+  }
+  unsigned char byte = static_cast<unsigned char>(sig);
+  ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void watchSignal(int sig, void (*handler)(int) = noteSignal) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+// Prepares the last resort's reset: attributes off, default colours, the
+// cursor shown and put below the field on row `row` (0-based).
+void prepareEmergencyReset(int row) {
+  std::string text;
+  for (const char* cap : {exit_attribute_mode, orig_pair, cursor_normal}) {
+    if (cap != nullptr) text += cap;
+  }
+  if (cursor_address != nullptr) text += tiparm(cursor_address, row, 0);
+  text += "\r\n";
+  emergencyLength = 0;
+  size_t length = std::min(text.size(), sizeof emergencyReset);
+  std::memcpy(emergencyReset, text.data(), length);
+  emergencyLength = static_cast<sig_atomic_t>(length);
+}
+
+void openSignalPipe() {
+  if (signalPipe[0] >= 0) return;
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
+  }
+  for (int sig : kWatchedSignals) watchSignal(sig);
+  watchSignal(SIGALRM, endAtOnce);
+}
+
+bool localeIsUtf8() {
+  std::string codeset = nl_langinfo(CODESET);
+  std::string plain;
+  for (char c : codeset) {
+    if (c != '-' && c != '_') plain.push_back(static_cast<char>(std::toupper(c)));
+  }
+  return plain == "UTF8";
+}
+
+// Makes curses draw on the normal screen, so the program's last picture
+// stays there when it ends. curses has already queued the switch to the
+// alternate screen when it starts: let it out and switch straight back. Then
+// the strings for entering and leaving the alternate screen are emptied in
+// place (curses keeps two views of the terminal's description, and
+// tigetstr gives the one it draws with), so neither a resume nor the end switches again.
+void stayOnNormalScreen() {
+  char* enter = tigetstr("smcup");
+  char* leave = tigetstr("rmcup");
+  auto usable = [](char* text) { return text != nullptr && text != reinterpret_cast<char*>(-1); };
+  std::string leaveNow = usable(leave) ? leave : "";
+  refresh();
+  if (!leaveNow.empty()) putp(leaveNow.c_str());
+  std::fflush(stdout);
+  for (char* text : {enter, leave, enter_ca_mode, exit_ca_mode}) {
+    if (usable(text)) text[0] = '\0';
+  }
+}
+
+// Words of text laid out in lines of at most width characters.
+std::vector<std::string> wrapWords(const std::string& text, int width) {
+  std::vector<std::string> out(1);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    std::string& line = out.back();
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      out.push_back(word);
+    } else {
+      if (!line.empty()) line += ' ';
+      line += word;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TerminalPlatform::TerminalPlatform()
+    : random_(static_cast<uint32_t>(
+          std::chrono::high_resolution_clock::now().time_since_epoch().count())) {}
+
+TerminalPlatform::~TerminalPlatform() { restore(); }
+
+void TerminalPlatform::start() {
+  openSignalPipe();
+  unicode_ = localeIsUtf8();
+  decoder_ = KeyDecoder(unicode_);
+  foundModesValid = ::tcgetattr(STDIN_FILENO, &foundModes) == 0;
+  player_.open();  // before curses: the audio back ends may write to the terminal
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    player_.close();
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("cannot use a terminal of type \"") + (term ? term : "") +
+                             "\": set TERM to the terminal's type");
+  }
+  cbreak();  // signals stay on: Ctrl-C, Ctrl-Z and Ctrl-\ reach the handlers
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  if (has_colors()) {
+    start_color();
+    defaultColoursOk_ = use_default_colors() == OK;
+    depth_ = depthForColours(COLORS);
+  }
+  stayOnNormalScreen();
+  active_ = true;
+  resize();
+}
+
+void TerminalPlatform::restore() {
+  ::alarm(0);
+  player_.play(0);
+  player_.close();
+  leaveTerminal();
+}
+
+void TerminalPlatform::leaveTerminal() {
+  if (!active_) return;
+  active_ = false;
+  int row = std::min(kFieldHeight, LINES) - 1;
+  attrset(A_NORMAL);
+  endwin();
+  // Leave the cursor on the line below the field, where the shell's prompt
+  // (or the stopped-job notice) goes.
+  if (cursor_address != nullptr) putp(tiparm(cursor_address, std::max(row, 0), 0));
+  std::fputs("\r\n", stdout);
+  std::fflush(stdout);
+}
+
+void TerminalPlatform::enterTerminal() {
+  reset_prog_mode();
+  active_ = true;
+  shownValid_ = false;
+  resize();
+}
+
+// --- drawing ---
+
+short TerminalPlatform::pairFor(int fg, int bg) {
+  if (depth_ == ColourDepth::none) return 0;
+  if (!defaultColoursOk_) {
+    if (fg < 0) fg = COLOR_WHITE;
+    if (bg < 0) bg = COLOR_BLACK;
+  }
+  if (fg < 0 && bg < 0) return 0;
+  auto found = pairs_.find({fg, bg});
+  if (found != pairs_.end()) return found->second;
+  if (nextPair_ >= COLOR_PAIRS) return 0;  // out of pairs: default colours
+  short pair = nextPair_++;
+  init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+  pairs_[{fg, bg}] = pair;
+  return pair;
+}
+
+void TerminalPlatform::drawCell(int x, int y, const Cell& cell) {
+  TerminalColours colours = terminalColours(cell.attr, depth_);
+  attr_t attrs = A_NORMAL;
+  if (colours.bold) attrs |= A_BOLD;
+  if (colours.reverse) attrs |= A_REVERSE;
+  if (colours.blink) attrs |= A_BLINK;
+  short pair = pairFor(colours.fg, colours.bg);
+  uint8_t code = colours.invisible ? ' ' : cell.ch;
+  // Writing the terminal's bottom-right cell reports an error but draws.
+  if (unicode_) {
+    wchar_t text[2] = {static_cast<wchar_t>(pcToUnicode(code)), 0};
+    cchar_t wide;
+    setcchar(&wide, text, attrs, pair, nullptr);
+    mvwadd_wch(stdscr, y - 1, x - 1, &wide);
+  } else {
+    chtype plain = static_cast<unsigned char>(pcToAscii(code));
+    mvwaddch(stdscr, y - 1, x - 1, plain | attrs | COLOR_PAIR(pair));
+  }
+}
+
+void TerminalPlatform::drawField(bool everything) {
+  if (everything) werase(stdscr);
+  for (int y = 1; y <= kFieldHeight; ++y) {
+    for (int x = 1; x <= kFieldWidth; ++x) {
+      const Cell& cell = wanted_.cell(x, y);
+      if (everything || !shownValid_ || cell != shown_.cell(x, y)) drawCell(x, y, cell);
+    }
+  }
+  wmove(stdscr, wanted_.cursorRow() - 1, wanted_.cursorColumn() - 1);
+  if (everything) clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  shown_ = wanted_;
+  shownValid_ = true;
+}
+
+void TerminalPlatform::drawSizeRequest(int cols, int rows) {
+  werase(stdscr);
+  attrset(A_NORMAL);
+  std::string text = "Please make this window larger. It needs " + std::to_string(kFieldWidth) +
+                     " columns and " + std::to_string(kFieldHeight) + " rows; it has " +
+                     std::to_string(cols) + " columns and " + std::to_string(rows) + " rows.";
+  std::vector<std::string> wrapped = wrapWords(text, std::max(cols, 1));
+  for (int i = 0; i < static_cast<int>(wrapped.size()) && i < rows; ++i) {
+    mvwaddnstr(stdscr, i, 0, wrapped[i].c_str(), cols);
+  }
+  wmove(stdscr, std::min(static_cast<int>(wrapped.size()), rows - 1), 0);
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  shownValid_ = false;
+}
+
+void TerminalPlatform::resize() {
+  if (!active_) return;
+  winsize size{};
+  int cols = COLS, rows = LINES;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    cols = size.ws_col;
+    rows = size.ws_row;
+  }
+  resizeterm(rows, cols);
+  prepareEmergencyReset(std::min(rows, kFieldHeight) - 1);
+  tooSmall_ = cols < kFieldWidth || rows < kFieldHeight;
+  if (tooSmall_) {
+    drawSizeRequest(cols, rows);
+  } else {
+    drawField(true);
+  }
+}
+
+void TerminalPlatform::present(const Screen& screen) {
+  wanted_ = screen;
+  if (active_ && !tooSmall_) drawField(false);
+}
+
+// --- waiting, keys and signals ---
+
+uint64_t TerminalPlatform::nowMs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+void TerminalPlatform::wait(uint64_t deadlineMs, bool forKey) {
+  bool polled = false;
+  for (;;) {
+    handleSignals();
+    uint64_t now = nowMs();
+    if (decoder_.pending() && now >= lastByteMs_ + kEscapeWaitMs) decoder_.endOfWait();
+    bool done = !tooSmall_ && ((forKey && !decoder_.empty()) || now >= deadlineMs);
+    if (done && polled) return;
+    uint64_t until = done ? now : tooSmall_ ? kForever : deadlineMs;
+    if (decoder_.pending()) until = std::min(until, lastByteMs_ + kEscapeWaitMs);
+    int waitMs = until == kForever ? -1 : static_cast<int>(std::min<uint64_t>(until - now, 60000));
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    int ready = ::poll(fds, 2, waitMs);
+    polled = true;
+    if (ready < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      throw TerminalGone{};
+    }
+    if (fds[0].revents & POLLIN) {
+      readInput();
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      throw TerminalGone{};
+    }
+  }
+}
+
+void TerminalPlatform::readInput() {
+  unsigned char buffer[4096];
+  ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) throw TerminalGone{};  // end of input, or the terminal hung up
+  decoder_.feed(std::string_view(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)));
+  lastByteMs_ = nowMs();
+}
+
+void TerminalPlatform::handleSignals() {
+  unsigned char signals[64];
+  ssize_t n;
+  while ((n = ::read(signalPipe[0], signals, sizeof signals)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      int sig = signals[i];
+      if (isEndingSignal(sig)) throw SignalEnd{sig};
+      if (sig == SIGTSTP) {
+        suspend();
+      } else if (sig == SIGCONT) {
+        // Continued after a stop that did not come through suspend(): the
+        // terminal may hold anything now.
+        if (skipNextContinue_) {
+          skipNextContinue_ = false;
+        } else if (active_) {
+          reset_prog_mode();
+          shownValid_ = false;
+          resize();
+        }
+      } else if (sig == SIGWINCH) {
+        resize();
+      }
+    }
+  }
+}
+
+void TerminalPlatform::suspend() {
+  player_.play(0);
+  leaveTerminal();
+  // Stop for real with the default action, then take the signal back.
+  signal(SIGTSTP, SIG_DFL);
+  skipNextContinue_ = true;
+  raise(SIGTSTP);
+  watchSignal(SIGTSTP);
+  enterTerminal();
+  player_.play(hz_);
+}
+
+bool TerminalPlatform::pollKey(int waitMs) {
+  wait(nowMs() + static_cast<uint64_t>(std::max(waitMs, 0)), true);
+  return !decoder_.empty();
+}
+
+KeyEvent TerminalPlatform::takeKey() {
+  wait(kForever, true);
+  return decoder_.take();
+}
+
+void TerminalPlatform::sleepUntil(uint64_t deadlineMs) { wait(deadlineMs, false); }
+
+// --- tones, time, random ---
+
+void TerminalPlatform::tone(int hz) {
+  hz_ = hz;
+  player_.play(hz);
+}
+
+TimeOfDay TerminalPlatform::timeOfDay() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms % 1000 / 10)};
+}
+
+void TerminalPlatform::randomize() {
+  random_.seed(
+      static_cast<uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+}
+
+int TerminalPlatform::randomBelow(int n) {
+  if (n <= 0) return 0;
+  return std::uniform_int_distribution<int>(0, n - 1)(random_);
+}
+
+}  // namespace pf

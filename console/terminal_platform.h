@@ -1,0 +1,101 @@
+// The platform of a real terminal: ncursesw draws the screen, the keys are
+// read and decoded here, SDL2 sounds the tones, and the clocks are the
+// system's.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <utility>
+
+#include "console/colour_map.h"
+#include "console/key_decoder.h"
+#include "console/platform.h"
+#include "console/screen.h"
+#include "console/tone_player.h"
+
+namespace pf {
+
+// Thrown from a wait when a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) asks
+// the program to end.
+struct SignalEnd {
+  int signal = 0;
+};
+// Thrown from a wait when the terminal is gone: its input has ended or hung
+// up.
+struct TerminalGone {};
+
+class TerminalPlatform : public Platform {
+ public:
+  // The field's size; a smaller terminal shows a request for a larger one.
+  static constexpr int kFieldWidth = Screen::kWidth;
+  static constexpr int kFieldHeight = Screen::kHeight;
+  // How long the rest of a key's sequence may take after its ESC; a lone
+  // ESC is the Escape key once this has passed.
+  static constexpr int kEscapeWaitMs = 25;
+
+  TerminalPlatform();
+  ~TerminalPlatform() override;
+  TerminalPlatform(const TerminalPlatform&) = delete;
+  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+  // Takes the signals, opens the audio device and sets the terminal up on
+  // its normal screen. Throws std::runtime_error when the terminal type is
+  // unknown.
+  void start();
+  // Silences the tone and gives the terminal back as it was found: every
+  // mode, default colours, the cursor visible and placed below the field.
+  // Safe to call more than once.
+  void restore();
+
+  void present(const Screen& screen) override;
+  bool pollKey(int waitMs) override;
+  KeyEvent takeKey() override;
+  uint64_t nowMs() override;
+  void sleepUntil(uint64_t deadlineMs) override;
+  void tone(int hz) override;
+  TimeOfDay timeOfDay() override;
+  void randomize() override;
+  int randomBelow(int n) override;
+
+ private:
+  static constexpr uint64_t kForever = UINT64_MAX;
+
+  // Waits until the deadline or, with forKey, until a key is decoded,
+  // reading input and acting on signals meanwhile. While the terminal is
+  // too small the program waits for it to grow.
+  void wait(uint64_t deadlineMs, bool forKey);
+  void readInput();
+  void handleSignals();
+  void suspend();
+  // Reads the terminal's size and shows the field or the request to enlarge.
+  void resize();
+  void drawCell(int x, int y, const Cell& cell);
+  void drawField(bool everything);
+  void drawSizeRequest(int cols, int rows);
+  short pairFor(int fg, int bg);
+  // Ends curses mode and leaves the cursor below the field.
+  void leaveTerminal();
+  void enterTerminal();
+
+  bool active_ = false;
+  bool unicode_ = true;
+  bool defaultColoursOk_ = false;
+  bool tooSmall_ = false;
+  bool skipNextContinue_ = false;
+  ColourDepth depth_ = ColourDepth::none;
+  std::map<std::pair<int, int>, short> pairs_;
+  short nextPair_ = 1;
+
+  Screen wanted_;  // the screen last presented
+  Screen shown_;   // what the terminal now shows of it
+  bool shownValid_ = false;
+
+  KeyDecoder decoder_;
+  uint64_t lastByteMs_ = 0;
+  TonePlayer player_;
+  int hz_ = 0;
+  std::mt19937 random_;
+};
+
+}  // namespace pf

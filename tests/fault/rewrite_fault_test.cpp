@@ -1,0 +1,273 @@
+// Faults injected into rewrites: writers killed at every system call, writes
+// cut off by the file-size limit or a full file system, and programs racing
+// on one folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/program_end.h"
+#include "console/text_file.h"
+#include "fault/child_process.h"
+#include "support/sim_game.h"
+
+namespace pf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> numberedLines(const std::string& stem, int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back(stem + std::to_string(i));
+  return lines;
+}
+
+std::string asFile(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+void rewrite(const std::string& name, const std::vector<std::string>& lines) {
+  TextFile f;
+  f.assign(name);
+  f.openWrite();
+  for (const auto& line : lines) f.writeLine(line);
+  f.close();
+}
+
+std::vector<std::string> readAll(const std::string& name) {
+  TextFile f;
+  f.assign(name);
+  f.openRead();
+  std::vector<std::string> lines;
+  while (!f.eof()) lines.push_back(f.readLine());
+  f.close();
+  return lines;
+}
+
+// A short description of a file's bytes for a failure message: whole files
+// are too long to print.
+std::string describe(const std::string& bytes) {
+  return std::to_string(bytes.size()) + " bytes starting \"" + bytes.substr(0, 40) + "\"";
+}
+
+std::vector<std::string> folderEntries() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct RewriteCase {
+  const char* what;
+  int lines;  // lines of the old and the new content
+};
+
+class KilledWriter : public ::testing::TestWithParam<RewriteCase> {};
+
+// A writer killed at any of its system calls leaves the complete old file or
+// the complete new one, and the next rewrite leaves no temporary file.
+TEST_P(KilledWriter, LeavesTheOldOrTheNewFileWhole) {
+  if (!canTraceChildren()) GTEST_SKIP() << "this sandbox does not let a process trace its children";
+  TempFolder folder;
+  const std::string oldFile = asFile(numberedLines("old", GetParam().lines));
+  const std::vector<std::string> newLines = numberedLines("new", GetParam().lines);
+  const std::string newFile = asFile(newLines);
+  auto writer = [&] { rewrite("TP", newLines); };
+
+  folder.write("TP", oldFile);
+  int total = 0;
+  ChildEnd end = runAndKillAtStop(writer, INT_MAX, &total);
+  ASSERT_EQ(end.status, 0);
+  ASSERT_TRUE(folder.read("TP") == newFile) << describe(folder.read("TP"));
+  ASSERT_GT(total, 8);
+
+  int foundOld = 0, foundNew = 0;
+  for (int stop = 1; stop <= total; ++stop) {
+    folder.write("TP", oldFile);
+    end = runAndKillAtStop(writer, stop);
+    std::string after = folder.read("TP");
+    ASSERT_TRUE(after == oldFile || after == newFile)
+        << "killed at stop " << stop << " of " << total << ": " << describe(after);
+    (after == oldFile ? foundOld : foundNew)++;
+    // A reader sees the same whole file, whatever temporary file is left.
+    ASSERT_TRUE(asFile(readAll("tp")) == after) << "stop " << stop;
+    // The next run's rewrite cleans up after the killed one.
+    rewrite("TP", {"next"});
+    ASSERT_EQ(folderEntries(), std::vector<std::string>{"TP"}) << "stop " << stop;
+  }
+  // Kills before the rename left the old file, kills after it the new one.
+  EXPECT_GT(foundOld, 0);
+  EXPECT_GT(foundNew, 0);
+  std::cout << "[ faults ] " << GetParam().what << ": " << total
+            << " writers killed, each at a different system call; old file " << foundOld
+            << " times, new file " << foundNew << " times, never a partial one\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KilledWriter,
+                         ::testing::Values(RewriteCase{"top_ten_sized", 20},
+                                           RewriteCase{"several_buffers", 30000}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A writer killed at random moments of a long series of rewrites, without
+// tracing: the file is always one of the versions written.
+TEST(KilledWriter, AtRandomMomentsLeavesSomeWholeVersion) {
+  TempFolder folder;
+  std::set<std::string> versions;
+  for (int v = 0; v < 50; ++v)
+    versions.insert(asFile(numberedLines("v" + std::to_string(v) + "-", 2000)));
+  rewrite("dictiona", numberedLines("v0-", 2000));
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 40; ++round) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      for (int v = 0;; v = (v + 1) % 50)
+        rewrite("dictiona", numberedLines("v" + std::to_string(v) + "-", 2000));
+    }
+    ::usleep(static_cast<useconds_t>(1000 + random() % 20000));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(versions.count(folder.read("dictiona")), 1u)
+        << "round " << round << ": " << describe(folder.read("dictiona"));
+  }
+  rewrite("dictiona", {"clean"});
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"dictiona"});
+}
+
+struct LimitCase {
+  const char* what;
+  rlim_t limit;  // bytes a file may hold
+};
+
+class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
+
+// A rewrite cut off by the file-size limit ends with the write error, takes
+// its temporary file away and leaves the old file as it was.
+TEST_P(FileSizeLimit, IsAWriteErrorAndTheOldFileStays) {
+  TempFolder folder;
+  const std::string oldFile = asFile(numberedLines("old", 20));
+  folder.write("TP", oldFile);
+  ChildEnd end = runInChild([&] {
+    rlimit limit{GetParam().limit, GetParam().limit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    rewrite("TP", numberedLines("a much longer new line ", 10000));
+  });
+  EXPECT_EQ(end.signal, 0) << "the limit must not kill the program";
+  EXPECT_EQ(end.status, ioerror::kDiskWrite);
+  EXPECT_EQ(end.report, "Runtime error 101 at write of file \"TP\".");
+  EXPECT_TRUE(folder.read("TP") == oldFile) << describe(folder.read("TP"));
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"TP"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileSizeLimit,
+                         ::testing::Values(LimitCase{"nothing", 0}, LimitCase{"a_few_bytes", 100},
+                                           LimitCase{"one_buffer_and_a_bit", 70000},
+                                           LimitCase{"all_but_the_end", 270000}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The same on a file system that is really full: a 64 KiB tmpfs mounted in a
+// mount namespace of the child's own (needs the right to make one).
+TEST(FullFileSystem, IsAWriteErrorAndTheOldFileStays) {
+  TempFolder folder;
+  const std::string oldFile = asFile(numberedLines("old", 20));
+  enum { kSkip = 77, kOldDamaged = 50, kTempLeft = 51, kNoError = 52 };
+  ChildEnd end = runInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+      ::_exit(kSkip);
+    fs::current_path(folder.path());
+    folder.write("TP", oldFile);
+    try {
+      rewrite("TP", numberedLines("a much longer new line ", 10000));
+    } catch (const RuntimeError& error) {
+      if (folder.read("TP") != oldFile) ::_exit(kOldDamaged);
+      if (folderEntries() != std::vector<std::string>{"TP"}) ::_exit(kTempLeft);
+      throw;
+    }
+    ::_exit(kNoError);
+  });
+  if (end.status == kSkip) GTEST_SKIP() << "no right to mount a small file system here";
+  EXPECT_EQ(end.status, ioerror::kDiskWrite);
+  EXPECT_EQ(end.report, "Runtime error 101 at write of file \"TP\".");
+}
+
+// Read-modify-write of one file by several programs at once: each holds the
+// folder lock for its whole read and rewrite, and no addition is lost.
+TEST(FolderLock, KeepsEveryAdditionOfProgramsRacingOnOneFile) {
+  TempFolder folder;
+  folder.write("dictiona", "");
+  constexpr int kWriters = 4, kAdditions = 100;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      for (int i = 0; i < kAdditions; ++i) {
+        FolderLock lock;
+        std::vector<std::string> lines = readAll("dictiona");
+        lines.push_back("w" + std::to_string(w) + "-" + std::to_string(i));
+        rewrite("dictiona", lines);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int wstatus = 0;
+    ::waitpid(child, &wstatus, 0);
+    ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+  }
+  std::vector<std::string> lines = readAll("dictiona");
+  std::multiset<std::string> got(lines.begin(), lines.end());
+  std::multiset<std::string> expected;
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kAdditions; ++i)
+      expected.insert("w" + std::to_string(w) + "-" + std::to_string(i));
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"dictiona"});
+}
+
+bool folderIsLockedByOthers() {
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
+TEST(FolderLock, GoesWithAProgramThatIsKilled) {
+  TempFolder folder;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    FolderLock lock;
+    ::close(ready[0]);
+    if (::write(ready[1], "L", 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  EXPECT_TRUE(folderIsLockedByOthers());
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(folderIsLockedByOthers());
+}
+
+}  // namespace
+}  // namespace pf::test

@@ -1,0 +1,452 @@
+#include "game/round_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "game/end_of_round.h"
+#include "game/round_fixture.h"
+
+namespace pf::test {
+namespace {
+
+const char* kMenuBar =
+    " # Pause      ? Instructions       $ Top Ten List        > End Round     *QUIT";
+
+// Virtual time at which the intro's Enter (typed at 0) has been read and
+// its pass has paused: the first deal starts here.
+uint64_t introMs(bool standard) { return standard ? 1000 : 200; }
+
+// Virtual pause time up to the end of deal k of a round-1 round, counted
+// from the start of the round.
+uint64_t dealEndMs(bool standard, int k) {
+  if (standard) return introMs(true) + 6000ull * (k - 1);
+  return introMs(false) + 1500ull * k - 5ull * k * (k + 1) / 2;
+}
+
+// The middle of deal k's pause.
+uint64_t midPauseMs(bool standard, int k) {
+  uint64_t pause = standard ? 6000 : 1500 - 5 * k;
+  return dealEndMs(standard, k) - pause / 2;
+}
+
+// How long the end-of-round screens pause for this state, measured by
+// running them on their own: the round tests rely on their effects only.
+uint64_t endOfRoundPauseMs(bool standard, const GameState& from) {
+  RoundGame eor(profileNamed(standard));
+  GameState& s = eor.state();
+  s.roundNumber = from.roundNumber;
+  s.tenWordsFlag = from.tenWordsFlag;
+  for (int t : {1, 2}) {
+    s.teams[t].name = from.teams[t].name;
+    s.teams[t].score = from.teams[t].score;
+    s.teams[t].wordCount = from.teams[t].wordCount;
+  }
+  endOfRound(eor.game);
+  return eor.sim.sleptMs();
+}
+
+// A round-1 game on the given pacing with level scores (so the end of the
+// round sets the tie flag to "y"), the intro's Enter typed at once.
+struct LoopGame : RoundGame {
+  explicit LoopGame(bool standard) : RoundGame(profileNamed(standard)), standard(standard) {
+    GameState& s = state();
+    s.roundNumber = 1;
+    s.teams[1].score = 50;
+    s.teams[2].score = 50;
+    s.tieFlag = 'n';
+    sim.type("\r");
+  }
+  std::string count() const { return row(23, 39, 41); }
+  bool standard;
+};
+
+std::string sorted(std::string_view text) {
+  std::string s(text);
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
+std::string profileName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "standard" : "quick";
+}
+
+class RoundLoop : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RoundLoop, WithoutKeysDealsEveryLetterAndEndsThroughTheNineRow) {
+  LoopGame lg(GetParam());
+  GameState& s = lg.state();
+
+  playRound(lg.game);
+
+  EXPECT_EQ(s.board.size(), 100u);
+  EXPECT_EQ(sorted(s.board.view()), sorted(LetterDistribution)) << "every letter once";
+  EXPECT_TRUE(s.letterPool.empty());
+  EXPECT_EQ(lg.count(), "1  ") << "the count drawn before the last deal\n" << lg.picture();
+  EXPECT_EQ(s.commandKey, '9');
+  EXPECT_EQ(s.dealCounter, 500);
+  EXPECT_EQ(s.tieFlag, 'y') << "the end-of-round screens ran";
+  EXPECT_EQ(s.quitFlag, 'n');
+  EXPECT_EQ(lg.sim.sleptMs(), dealEndMs(GetParam(), 100) + endOfRoundPauseMs(GetParam(), s));
+  EXPECT_NE(lg.row(2, 21, 60).find("NO MORE LETTERS"), std::string::npos) << lg.picture();
+}
+
+TEST_P(RoundLoop, KeyTypedDuringAPauseIsActedOnWhenThePassEnds) {
+  for (int k : {2, 7, 60}) {
+    LoopGame lg(GetParam());
+    GameState& s = lg.state();
+    lg.sim.typeAt(midPauseMs(GetParam(), k), "*");
+
+    playRound(lg.game);
+
+    SCOPED_TRACE("deal " + std::to_string(k));
+    EXPECT_EQ(s.board.size(), static_cast<size_t>(k));
+    EXPECT_EQ(s.letterPool.size(), 100u - k);
+    EXPECT_EQ(lg.sim.sleptMs(), dealEndMs(GetParam(), k));
+    EXPECT_EQ(s.dealCounter, 5 * k);
+    EXPECT_EQ(s.commandKey, '*');
+    EXPECT_EQ(s.quitFlag, 'y');
+    EXPECT_EQ(s.tieFlag, 'n') << "no end-of-round screens after the quit command";
+    EXPECT_EQ(s.playAgain, 'N');
+    EXPECT_EQ(lg.row(25, 1, 78), kMenuBar) << lg.picture();
+  }
+}
+
+TEST_P(RoundLoop, EveryDealRedrawsTheCountTheBoardAndTheMenuBar) {
+  LoopGame lg(GetParam());
+  GameState& s = lg.state();
+  lg.sim.queueRandom({0, 0, 0, 0});  // A, A, A, A
+  int polls = 0;
+  lg.sim.onIdle = [&](SimulatedPlatform& sim) {
+    if (lg.screen().window() != Window{1, 25, 79, 25}) return;
+    ++polls;
+    // After deal n: the count drawn before it, n letters, the menu bar.
+    std::string shown = std::to_string(101 - polls);
+    ASSERT_EQ(lg.count(), shown + std::string(3 - shown.size(), ' ')) << lg.picture();
+    ASSERT_EQ(s.board.size(), static_cast<size_t>(polls));
+    for (int i = 1; i <= polls; ++i) {
+      CellPos p = boardCellPos(i);
+      ASSERT_EQ(lg.cell(p.x, p.y).ch, 'A') << lg.picture();
+      bool cyan = GetParam() && polls == 1;
+      ASSERT_EQ(colours(lg.cell(p.x, p.y)), colours(15, cyan ? 3 : 6)) << "cell " << i;
+    }
+    ASSERT_EQ(lg.row(25, 1, 78), kMenuBar);
+    ASSERT_EQ(lg.row(2, 21, 60), " PUSH YOUR BUTTON IF YOU FIND A PENTO:  ");
+    ASSERT_EQ(lg.row(3, 21, 60), " <'A' or '1'                'L' or '0'> ");
+    if (polls == 4) sim.type("*");
+  };
+
+  playRound(lg.game);
+
+  EXPECT_EQ(polls, 4);
+  EXPECT_EQ(s.board.view(), "AAAA");
+}
+
+TEST_P(RoundLoop, QuickPacingPausesAfterEachDealByTheDealCounter) {
+  LoopGame lg(GetParam());
+  std::vector<uint64_t> ends;
+  lg.sim.onIdle = [&](SimulatedPlatform& sim) {
+    if (lg.screen().window() != Window{1, 25, 79, 25}) return;
+    ends.push_back(lg.sim.sleptMs());
+    if (ends.size() == 3) sim.type("*");
+  };
+
+  playRound(lg.game);
+
+  if (GetParam()) {
+    EXPECT_EQ(ends, (std::vector<uint64_t>{1000, 7000, 13000}));
+  } else {
+    EXPECT_EQ(ends,
+              (std::vector<uint64_t>{200 + 1495, 200 + 1495 + 1490, 200 + 1495 + 1490 + 1485}));
+  }
+}
+
+TEST_P(RoundLoop, KeyDuringTheLastDealIsHandledFirstAndTheExtraPassTakesNoLetter) {
+  LoopGame lg(GetParam());
+  GameState& s = lg.state();
+  lg.sim.typeAt(midPauseMs(GetParam(), 100), "x");
+
+  playRound(lg.game);
+
+  EXPECT_EQ(s.board.size(), 100u);
+  EXPECT_EQ(sorted(s.board.view()), sorted(LetterDistribution)) << "no letter repeated";
+  EXPECT_EQ(s.dealCounter, 505) << "one extra pass";
+  EXPECT_EQ(lg.count(), "0  ") << lg.picture();
+  EXPECT_EQ(s.commandKey, '9');
+  EXPECT_EQ(s.tieFlag, 'y');
+  uint64_t extraPause = GetParam() ? 6000 : 1500 - 505;
+  EXPECT_EQ(lg.sim.sleptMs(),
+            dealEndMs(GetParam(), 100) + extraPause + endOfRoundPauseMs(GetParam(), s));
+}
+
+TEST_P(RoundLoop, AnotherKeyWaitingAfterTheExtraPassIsActedOnBeforeTheRoundEnds) {
+  LoopGame lg(GetParam());
+  GameState& s = lg.state();
+  lg.sim.typeAt(midPauseMs(GetParam(), 100), "x*");
+
+  playRound(lg.game);
+
+  EXPECT_EQ(s.board.size(), 100u);
+  EXPECT_EQ(s.dealCounter, 505);
+  EXPECT_EQ(s.commandKey, '*');
+  EXPECT_EQ(s.quitFlag, 'y');
+  EXPECT_EQ(s.tieFlag, 'n');
+}
+
+TEST_P(RoundLoop, EndCommandsEndTheRoundThroughTheEndOfRoundScreens) {
+  struct Case {
+    const char* label;
+    char key;  // typed, or 0 for a key without a character
+    int scan;  // its scan code
+    int atDeal;
+    size_t dealt;
+    char command;
+    const char* banner;  // what the banner strip's first row is left holding
+  };
+  const std::string empty(40, ' ');
+  const std::string notice = "            NO MORE LETTERS             ";
+  // A function key's 0 is an unlisted key, so one more deal follows before
+  // its scan code is read; 62 is the character ">".
+  for (Case c : {Case{"end round", '>', 0, 5, 5, '>', empty.c_str()},
+                 Case{"nine", '9', 0, 4, 4, '9', notice.c_str()},
+                 Case{"F4", 0, 62, 5, 6, '>', empty.c_str()}}) {
+    LoopGame lg(GetParam());
+    GameState& s = lg.state();
+    if (c.key == 0)
+      lg.sim.pressScanAt(midPauseMs(GetParam(), c.atDeal), static_cast<uint8_t>(c.scan));
+    else
+      lg.sim.typeAt(midPauseMs(GetParam(), c.atDeal), std::string(1, c.key));
+
+    playRound(lg.game);
+
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(s.board.size(), c.dealt);
+    EXPECT_EQ(s.commandKey, c.command);
+    EXPECT_EQ(s.tieFlag, 'y') << "the end-of-round screens ran";
+    EXPECT_EQ(s.quitFlag, 'n');
+    EXPECT_EQ(lg.row(2, 21, 60), c.banner) << lg.picture();
+    EXPECT_EQ(lg.sim.sleptMs(),
+              dealEndMs(GetParam(), static_cast<int>(c.dealt)) + endOfRoundPauseMs(GetParam(), s));
+  }
+}
+
+TEST_P(RoundLoop, UnlistedKeysResumeDealing) {
+  for (std::string key : {"b", "z", "Q", "2", "\r", " ", "\x1b"}) {
+    LoopGame lg(GetParam());
+    GameState& s = lg.state();
+    lg.sim.typeAt(midPauseMs(GetParam(), 3), key);
+    lg.sim.typeAt(midPauseMs(GetParam(), 6), "*");
+
+    playRound(lg.game);
+
+    SCOPED_TRACE("key " + std::to_string(static_cast<int>(key[0])));
+    EXPECT_EQ(s.board.size(), 6u);
+    EXPECT_EQ(s.commandKey, '*');
+    EXPECT_EQ(lg.sim.sleptMs(), dealEndMs(GetParam(), 6));
+  }
+}
+
+TEST_P(RoundLoop, FunctionKeyWithAnUnlistedScanCodeResumesDealingTwice) {
+  LoopGame lg(GetParam());
+  GameState& s = lg.state();
+  lg.sim.pressScanAt(midPauseMs(GetParam(), 3), 59);  // F1: ";"
+  lg.sim.typeAt(midPauseMs(GetParam(), 8), "*");
+
+  playRound(lg.game);
+
+  EXPECT_EQ(s.board.size(), 8u);
+  EXPECT_EQ(s.commandKey, '*');
+}
+
+TEST_P(RoundLoop, DealingStopsWhenATeamReachesTenWords) {
+  LoopGame lg(GetParam());
+  GameState& s = lg.state();
+  int polls = 0;
+  lg.sim.onIdle = [&](SimulatedPlatform&) {
+    if (lg.screen().window() != Window{1, 25, 79, 25}) return;
+    if (++polls == 3) s.teams[2].wordCount = 10;
+  };
+
+  playRound(lg.game);
+
+  EXPECT_EQ(s.board.size(), 3u) << "the test after the third pass sees the ten words";
+  EXPECT_EQ(s.commandKey, '9');
+  EXPECT_EQ(s.tieFlag, 'y');
+}
+
+TEST_P(RoundLoop, PauseCommandDealsNothingAndTheBoardIsDrawnAgainAfterIt) {
+  LoopGame lg(GetParam());
+  GameState& s = lg.state();
+  lg.sim.typeAt(midPauseMs(GetParam(), 3), "#");
+  lg.sim.queueRandom({99, 98, 97, 0});  // Z, Y, Y, A
+  int phase = 0;
+  uint64_t sleptBeforeEnter = 0;
+  lg.sim.onIdle = [&](SimulatedPlatform& sim) {
+    if (phase == 0) {
+      // Waiting for Enter in the pause.
+      ++phase;
+      EXPECT_EQ(lg.row(2, 21, 60), "        PRESS ENTER TO CONTINUTE        ") << lg.picture();
+      EXPECT_EQ(lg.row(3, 21, 60), "               * paused *               ");
+      expectBackground(lg, 1, 25, 79, 25, 1);
+      EXPECT_EQ(s.board.view(), "ZYY");
+      EXPECT_EQ(s.letterPool.size(), 97u);
+      EXPECT_EQ(s.dealCounter, 15);
+      sleptBeforeEnter = lg.sim.sleptMs();
+      // Scribble over the board: the next deal must draw it all again.
+      for (int x = 30; x <= 50; ++x) lg.console.screen().cell(x, 8) = Cell{'#', {}};
+      sim.advance(30000);
+      sim.type("\r");
+    } else if (phase == 1) {
+      // The first poll after the next deal.
+      ++phase;
+      EXPECT_EQ(s.dealCounter, 20);
+      EXPECT_EQ(lg.count(), "97 ");
+      EXPECT_EQ(lg.row(8, 30, 50), "Z Y Y A              ") << lg.picture();
+      for (int i = 1; i <= 4; ++i) {
+        CellPos p = boardCellPos(i);
+        EXPECT_EQ(colours(lg.cell(p.x, p.y)), colours(15, 6)) << "cell " << i;
+        EXPECT_EQ(colours(lg.cell(p.x + 1, p.y)), colours(i < 4 || !GetParam() ? 3 : 15, 3));
+      }
+      EXPECT_EQ(lg.row(25, 1, 78), kMenuBar);
+      sim.type("*");
+    }
+  };
+
+  playRound(lg.game);
+
+  EXPECT_EQ(phase, 2);
+  EXPECT_EQ(sleptBeforeEnter, dealEndMs(GetParam(), 3)) << "the pause itself deals nothing";
+  uint64_t fourthPause = GetParam() ? 6000 : 1500 - 20;
+  EXPECT_EQ(lg.sim.sleptMs(), dealEndMs(GetParam(), 3) + fourthPause);
+  EXPECT_EQ(s.board.view(), "ZYYA");
+}
+
+// Plays a round with the keys typed at the polls after given deals; every
+// other wait of the round (the intro, screens of other commands) is given
+// Enter.
+struct DrivenRound {
+  explicit DrivenRound(LoopGame& lg) : lg(lg) {
+    lg.sim.onIdle = [this](SimulatedPlatform& sim) {
+      if (this->lg.screen().window() == Window{1, 25, 79, 25}) {
+        ++polls;
+        auto it = keysAfterPoll.find(polls);
+        if (it != keysAfterPoll.end()) sim.type(it->second);
+      } else {
+        if (onWait) onWait();
+        sim.type("\r");
+      }
+    };
+  }
+  LoopGame& lg;
+  int polls = 0;
+  std::map<int, std::string> keysAfterPoll;
+  std::function<void()> onWait;
+};
+
+TEST_P(RoundLoop, InstructionsCommandRebuildsTheRoundScreenAndDealingResumes) {
+  LoopGame lg(GetParam());
+  GameState& s = lg.state();
+  DrivenRound round(lg);
+  round.keysAfterPoll = {{3, "?"}, {5, "*"}};
+  bool continueShown = false;
+  round.onWait = [&] {
+    if (lg.row(2, 21, 60).starts_with("     press ENTER to continue ROUND ")) {
+      continueShown = true;
+      EXPECT_EQ(s.dealCounter, 15);
+      EXPECT_EQ(lg.count(), "97 ") << "the pool as it stands" << lg.picture();
+    }
+  };
+
+  playRound(lg.game);
+
+  EXPECT_TRUE(continueShown);
+  EXPECT_EQ(s.board.size(), 5u);
+  EXPECT_EQ(s.dealCounter, 25);
+  EXPECT_EQ(s.commandKey, '*');
+}
+
+TEST_P(RoundLoop, TopTenCommandNamesTheFileTpAndRebuildsTheRoundScreen) {
+  TempFolder folder;
+  std::string table;
+  for (int i = 1; i <= 10; ++i)
+    table += crlf({"TEAM" + std::to_string(i), std::to_string(200 - i)});
+  folder.write("TP", table);
+  LoopGame lg(GetParam());
+  GameState& s = lg.state();
+  DrivenRound round(lg);
+  round.keysAfterPoll = {{2, "$"}, {4, "*"}};
+  bool continueShown = false;
+  round.onWait = [&] {
+    if (lg.row(2, 21, 60).starts_with("     press ENTER to continue ROUND ")) {
+      continueShown = true;
+      EXPECT_EQ(s.topTenFile.name(), "tp");
+      EXPECT_EQ(lg.row(5, 2, 12), " ALPHA     ") << lg.picture();
+      EXPECT_EQ(lg.row(5, 67, 77), " BRAVO     ");
+    }
+  };
+
+  playRound(lg.game);
+
+  EXPECT_TRUE(continueShown);
+  EXPECT_EQ(s.board.size(), 4u);
+  EXPECT_EQ(s.commandKey, '*');
+  EXPECT_EQ(folder.read("TP"), table) << "the table is only shown";
+}
+
+TEST_P(RoundLoop, TeamKeysStartAClaimAndDealingResumes) {
+  for (std::string key : {"a", "A", "1", "l", "L", "0"}) {
+    LoopGame lg(GetParam());
+    GameState& s = lg.state();
+    DrivenRound round(lg);
+    round.keysAfterPoll = {{2, key}, {4, "*"}};
+
+    playRound(lg.game);
+
+    SCOPED_TRACE("key " + key);
+    EXPECT_EQ(round.polls, 4);
+    EXPECT_EQ(s.commandKey, '*');
+    EXPECT_EQ(s.teams[1].wordCount + s.teams[2].wordCount, 0) << "an empty word is no word";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, RoundLoop, ::testing::Bool(), profileName);
+
+TEST(RoundLoopFold, TeamKeysFoldAndEveryOtherKeyStays) {
+  struct Case {
+    int key;
+    char command;
+  };
+  for (Case c : {Case{'a', 'A'}, Case{'A', 'A'}, Case{'1', 'A'}, Case{'l', 'L'}, Case{'L', 'L'},
+                 Case{'0', 'L'}, Case{'b', 'b'}, Case{'k', 'k'}, Case{'2', '2'}, Case{'9', '9'},
+                 Case{0, 0}, Case{62, '>'}, Case{'#', '#'}, Case{'$', '$'}})
+    EXPECT_EQ(foldCommandKey(c.key), c.command) << "key " << c.key;
+}
+
+TEST(MenuBar, CommandCharactersRedOnLightGreyWordsBlackColumnEightyUntouched) {
+  RoundGame sg;
+  sg.console.setBackground(1);
+  sg.console.clearWindow();
+  sg.console.screen().cell(80, 25) = Cell{'X', {}};
+
+  drawMenuBar(sg.game);
+
+  EXPECT_EQ(sg.row(25, 1, 79), std::string(kMenuBar) + " ") << sg.picture();
+  // The red pieces are " #", " ?", "$", ">" and "*"; everything else written
+  // is black.
+  for (int x = 1; x <= 78; ++x) {
+    bool red = x == 1 || x == 2 || x == 14 || x == 15 || x == 36 || x == 58 || x == 74;
+    EXPECT_EQ(colours(sg.cell(x, 25)), colours(red ? 4 : 0, 7)) << "column " << x;
+  }
+  EXPECT_EQ(sg.cell(79, 25).attr.fg, 8) << "the cleared rest of the bar";
+  EXPECT_EQ(sg.cell(80, 25).ch, 'X');
+  EXPECT_EQ(sg.screen().window(), (Window{1, 25, 79, 25}));
+  EXPECT_EQ(sg.screen().cursorColumn(), 79);
+  EXPECT_EQ(sg.screen().attribute().fg, 0);
+  EXPECT_EQ(sg.screen().attribute().bg, 7);
+}
+
+}  // namespace
+}  // namespace pf::test
