@@ -21,8 +21,14 @@ struct MainFlow : ::testing::TestWithParam<const PacingProfile*> {
     sg.sim.limitMs = 6ull * 3600 * 1000;
   }
 
+  // The exit status; a game that stalls fails with the screen it stalled on.
   int run() {
-    return exitStatusOf([&] { gameMain(sg.game); });
+    try {
+      return exitStatusOf([&] { gameMain(sg.game); });
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what() << "\n" << sg.picture();
+      return -2;
+    }
   }
   static int count(const AutoPlayer& player, const std::string& what) {
     return static_cast<int>(

@@ -1,6 +1,12 @@
 #include "support/auto_player.h"
 
+#include <stdexcept>
+
 namespace pf::test {
+
+namespace {
+constexpr size_t kMostAnswers = 100000;
+}  // namespace
 
 std::string fiveDifferentBoardLetters(const Game& game) {
   std::string word;
@@ -27,6 +33,8 @@ bool AutoPlayer::showing(std::string_view text) const {
 }
 
 void AutoPlayer::answer(SimulatedPlatform& sim) {
+  if (log_.size() > kMostAnswers)
+    throw std::runtime_error("the scripted player answered too often:\n" + sg_.picture());
   auto say = [&](const char* what, const std::string& keys) {
     log_.push_back(std::string(what) + ":" + keys);
     sim.type(keys);
@@ -39,10 +47,10 @@ void AutoPlayer::answer(SimulatedPlatform& sim) {
     return say("title", plan_.wantInstructions ? "y" : "n");
   if (showing("press ENTER to continue...")) return say("page", "\r");
   if (showing("ARE YOU SURE? (Y/N)>")) return say("sure", "Y");
-  if (showing("NAME FOR TEAM 1>") || showing("FOR TEAM 1>"))
-    return say("name1", plan_.team1 + "\r");
-  if (showing("NAME FOR TEAM 2>") || showing("FOR TEAM 2>"))
-    return say("name2", plan_.team2 + "\r");
+  // The name prompt wraps after "PLEASE ENTER NAME FOR" in the centre box.
+  // Team 1's answered prompt stays on screen while team 2 is asked.
+  if (showing("TEAM 2>")) return say("name2", plan_.team2 + "\r");
+  if (showing("TEAM 1>")) return say("name1", plan_.team1 + "\r");
   if (showing("SHOULD I ADD IT?(Y/N)")) return say("add", std::string(1, plan_.addToDictionary));
   if (showing("ENTER WORD")) return say("word", plan_.claimedWord(game) + "\r");
   if (showing("UNSCRAMBLE>")) return say("unscramble", plan_.bonusAnswer(game) + "\r");
@@ -51,7 +59,7 @@ void AutoPlayer::answer(SimulatedPlatform& sim) {
   if (showing("press ENTER to begin ROUND") || showing("press ENTER to continue ROUND") ||
       showing("PRESS ENTER TO CONTINUTE"))
     return say("enter", "\r");
-  if (plan_.duringRound) {
+  if (plan_.duringRound && showing("PUSH YOUR BUTTON")) {
     std::string keys = plan_.duringRound(game);
     if (!keys.empty()) return say("round", keys);
   }
