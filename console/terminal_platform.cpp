@@ -273,10 +273,16 @@ void TerminalPlatform::drawField(bool everything) {
 void TerminalPlatform::drawSizeRequest(int cols, int rows) {
   werase(stdscr);
   attrset(A_NORMAL);
-  std::string text = "Please make this window larger. It needs " + std::to_string(kFieldWidth) +
-                     " columns and " + std::to_string(kFieldHeight) + " rows; it has " +
-                     std::to_string(cols) + " columns and " + std::to_string(rows) + " rows.";
-  std::vector<std::string> wrapped = wrapWords(text, std::max(cols, 1));
+  const std::string sentences[] = {
+      "Please make this window larger.",
+      "It needs " + std::to_string(kFieldWidth) + " columns and " + std::to_string(kFieldHeight) +
+          " rows;",
+      "it has " + std::to_string(cols) + " columns and " + std::to_string(rows) + " rows.",
+  };
+  std::vector<std::string> wrapped;
+  for (const std::string& sentence : sentences) {
+    for (std::string& line : wrapWords(sentence, std::max(cols, 1))) wrapped.push_back(line);
+  }
   for (int i = 0; i < static_cast<int>(wrapped.size()) && i < rows; ++i) {
     mvwaddnstr(stdscr, i, 0, wrapped[i].c_str(), cols);
   }

@@ -1,10 +1,97 @@
 #include "game/top_ten.h"
 
+#include "console/kit.h"
 
 namespace pf {
 
-void enterTopTen(Game&) {}  // PLACEHOLDER
-void showTopTen(Game&) {}  // PLACEHOLDER
-void enterAndShowTopTen(Game&) {}  // PLACEHOLDER
+namespace {
+
+constexpr int kEntries = 10;
+
+// One entry: a name line (its first eight characters) and a score line.
+// Past the end of the file an entry reads as an empty name with 0.
+TopTenEntry readEntry(TextFile& file) {
+  TopTenEntry entry;
+  entry.name = file.readLine(Name::capacity());
+  entry.score = file.readNumber();
+  file.readLine();  // the rest of the score line
+  return entry;
+}
+
+void writeEntry(TextFile& file, const TopTenEntry& entry) {
+  file.writeLine(entry.name);
+  file.writeNumber(entry.score);
+  file.writeLine();
+}
+
+// The place of a score: the first entry whose score it reaches; the last
+// place when it reaches none, so the table always takes the new entry.
+int placeFor(const TopTenTable& table, int16_t score) {
+  for (int i = 1; i <= kEntries; ++i)
+    if (table.entries[i].score <= score) return i;
+  return kEntries;
+}
+
+}  // namespace
+
+void enterTopTen(Game& game) {
+  GameState& s = game.state;
+  TextFile& file = s.topTenFile;
+  const Team& team = s.teams[s.winningTeam];
+  TopTenEntry entry{team.name, team.score};
+
+  // Another game ending in this folder at the same moment waits here, so
+  // it reads the table with this entry in it.
+  FolderLock lock;
+  file.assign("TP");
+  file.openRead();
+  for (int i = 1; i <= kEntries; ++i) s.topTen.entries[i] = readEntry(file);
+  file.close();
+
+  int place = placeFor(s.topTen, entry.score);
+  file.openWrite();
+  for (int i = 1; i < place; ++i) writeEntry(file, s.topTen.entries[i]);
+  writeEntry(file, entry);
+  for (int i = place; i < kEntries; ++i) writeEntry(file, s.topTen.entries[i]);
+  file.close();
+}
+
+void showTopTen(Game& game) {
+  Console& con = game.console;
+  GameState& s = game.state;
+  resetScreen(con);
+  con.setTextColour(15);
+  framedBox(con, 30, 3, 40, 3, 5);
+  con.writeText(" TOP TEN ");
+  framedBox(con, 24, 7, 46, 22, 5);
+  con.setWindow(25, 8, 45, 21);
+  con.setBackground(3);
+  con.setTextColour(5);
+  con.clearWindow();
+
+  TextFile& file = s.topTenFile;
+  file.openRead();
+  con.writeLine(" NAME     SCORE");
+  con.writeLine(" *****    *****");
+  for (int i = 1; i <= kEntries; ++i) {
+    TopTenEntry& entry = s.topTen.entries[i];
+    entry = readEntry(file);
+    con.writeText(" ");
+    con.writeText(entry.name);
+    con.gotoXY(12, con.whereY());
+    con.writeNumber(entry.score);
+    con.writeLine();
+  }
+  file.close();
+  waitForEnter(con);
+  con.clearWindow();
+}
+
+void enterAndShowTopTen(Game& game) {
+  resetScreen(game.console);
+  enterTopTen(game);
+  showTopTen(game);
+  if (game.pacing.topTenHoldMs > 0) game.console.delayMs(game.pacing.topTenHoldMs);
+}
 
 }  // namespace pf

@@ -22,6 +22,7 @@
 #include "console/program_end.h"
 #include "console/text_file.h"
 #include "fault/child_process.h"
+#include "fault/kill_survey.h"
 #include "support/sim_game.h"
 
 namespace pf::test {
@@ -84,38 +85,17 @@ class KilledWriter : public ::testing::TestWithParam<RewriteCase> {};
 TEST_P(KilledWriter, LeavesTheOldOrTheNewFileWhole) {
   if (!canTraceChildren()) GTEST_SKIP() << "this sandbox does not let a process trace its children";
   TempFolder folder;
-  const std::string oldFile = asFile(numberedLines("old", GetParam().lines));
   const std::vector<std::string> newLines = numberedLines("new", GetParam().lines);
-  const std::string newFile = asFile(newLines);
-  auto writer = [&] { rewrite("TP", newLines); };
-
-  folder.write("TP", oldFile);
-  int total = 0;
-  ChildEnd end = runAndKillAtStop(writer, INT_MAX, &total);
-  ASSERT_EQ(end.status, 0);
-  ASSERT_TRUE(folder.read("TP") == newFile) << describe(folder.read("TP"));
-  ASSERT_GT(total, 8);
-
-  int foundOld = 0, foundNew = 0;
-  for (int stop = 1; stop <= total; ++stop) {
-    folder.write("TP", oldFile);
-    end = runAndKillAtStop(writer, stop);
-    std::string after = folder.read("TP");
-    ASSERT_TRUE(after == oldFile || after == newFile)
-        << "killed at stop " << stop << " of " << total << ": " << describe(after);
-    (after == oldFile ? foundOld : foundNew)++;
-    // A reader sees the same whole file, whatever temporary file is left.
-    ASSERT_TRUE(asFile(readAll("tp")) == after) << "stop " << stop;
-    // The next run's rewrite cleans up after the killed one.
-    rewrite("TP", {"next"});
-    ASSERT_EQ(folderEntries(), std::vector<std::string>{"TP"}) << "stop " << stop;
-  }
+  KillSurvey survey = killAtEveryStop("TP", asFile(numberedLines("old", GetParam().lines)),
+                                      asFile(newLines), [&] { rewrite("TP", newLines); });
+  ASSERT_EQ(survey.fault, "");
+  EXPECT_GT(survey.kills, 8);
   // Kills before the rename left the old file, kills after it the new one.
-  EXPECT_GT(foundOld, 0);
-  EXPECT_GT(foundNew, 0);
-  std::cout << "[ faults ] " << GetParam().what << ": " << total
-            << " writers killed, each at a different system call; old file " << foundOld
-            << " times, new file " << foundNew << " times, never a partial one\n";
+  EXPECT_GT(survey.oldKept, 0);
+  EXPECT_GT(survey.newWhole, 0);
+  std::cout << "[ faults ] " << GetParam().what << ": " << survey.kills
+            << " writers killed, each at a different system call; old file " << survey.oldKept
+            << " times, new file " << survey.newWhole << " times, never a partial one\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KilledWriter,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/kit.h"
+#include "game/main_flow.h"
 #include "support/key_script.h"
 #include "support/sim_game.h"
 
@@ -158,6 +159,45 @@ TEST(Goodbye, ARectangleIgnoredLaterOnlyRecoloursTheMessageBox) {
   EXPECT_EQ(s.cell(2, 2).attr.bg, 6);
   for (auto [x, y] : {std::pair{3, 3}, {80, 25}, {11, 21}, {29, 12}, {49, 20}})
     EXPECT_EQ(s.cell(x, y).attr.bg, 0) << x << "," << y << "\n" << s.picture();
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+bool showsText(const Screen& s, std::string_view text) {
+  for (int y = 1; y <= Screen::kHeight; ++y)
+    if (s.rowText(y).find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(WholeRun, QuitInTheFirstRoundEndsThroughTheGoodbyeScreen) {
+  for (const PacingProfile* pacing : {&PacingProfile::standard, &PacingProfile::quick}) {
+    test::TempFolder folder;
+    SimGame sg(*pacing);
+    KeyScript keys(sg.sim, {"n", "RED\r", "BLUE\r", "y", "\r", "*", "k"});
+    int status = test::exitStatusOf([&] { gameMain(sg.game); });
+    SCOPED_TRACE(pacing->name);
+    EXPECT_EQ(status, 0) << sg.picture();
+    ASSERT_EQ(keys.answersTyped(), 7u) << sg.picture();
+    EXPECT_TRUE(showsText(keys.frames()[0], " WOULD YOU LIKE INSTRUCTIONS (Y/N)? "));
+    EXPECT_TRUE(showsText(keys.frames()[3], "ARE YOU SURE? (Y/N)>"));
+    EXPECT_TRUE(showsText(keys.frames()[6], " HAVE A NICE DAY! ")) << keys.frames()[6].picture();
+    for (const Screen& frame : keys.frames())
+      EXPECT_FALSE(showsText(frame, "PLAY AGAIN")) << frame.picture();
+    EXPECT_EQ(sg.game.state.teams[1].name.str(), "RED");
+    EXPECT_EQ(sg.game.state.teams[2].name.str(), "BLUE");
+    EXPECT_EQ(sg.game.state.quitFlag, 'y');
+    // The goodbye key is never read; the run ends on a cleared black screen.
+    EXPECT_EQ(sg.sim.keysWaiting(), 1u);
+    for (int y = 1; y <= 25; ++y) {
+      EXPECT_EQ(sg.screen().rowText(y), std::string(80, ' ')) << sg.picture();
+      EXPECT_EQ(sg.cell(1, y).attr.bg, 0);
+      EXPECT_EQ(sg.cell(80, y).attr.bg, 0);
+    }
+  }
 }
 
 }  // namespace

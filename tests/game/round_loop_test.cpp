@@ -61,7 +61,16 @@ struct LoopGame : RoundGame {
     sim.type("\r");
   }
   std::string count() const { return row(23, 39, 41); }
+  // From now on, the pause time at every poll of the deal loop that finds
+  // no key waiting (the deal loop leaves the menu bar current).
+  const std::vector<uint64_t>& recordPolls() {
+    sim.onIdle = [this](SimulatedPlatform& p) {
+      if (screen().window() == Window{1, 25, 79, 25}) polls.push_back(p.sleptMs());
+    };
+    return polls;
+  }
   bool standard;
+  std::vector<uint64_t> polls;
 };
 
 std::string sorted(std::string_view text) {
@@ -79,9 +88,14 @@ class RoundLoop : public ::testing::TestWithParam<bool> {};
 TEST_P(RoundLoop, WithoutKeysDealsEveryLetterAndEndsThroughTheNineRow) {
   LoopGame lg(GetParam());
   GameState& s = lg.state();
+  const std::vector<uint64_t>& polls = lg.recordPolls();
 
   playRound(lg.game);
 
+  // One poll after each deal, and the one that finds no command.
+  ASSERT_EQ(polls.size(), 101u);
+  for (int k = 1; k <= 100; ++k) ASSERT_EQ(polls[k - 1], dealEndMs(GetParam(), k)) << "deal " << k;
+  EXPECT_EQ(polls[100], dealEndMs(GetParam(), 100));
   EXPECT_EQ(s.board.size(), 100u);
   EXPECT_EQ(sorted(s.board.view()), sorted(LetterDistribution)) << "every letter once";
   EXPECT_TRUE(s.letterPool.empty());
@@ -90,7 +104,6 @@ TEST_P(RoundLoop, WithoutKeysDealsEveryLetterAndEndsThroughTheNineRow) {
   EXPECT_EQ(s.dealCounter, 500);
   EXPECT_EQ(s.tieFlag, 'y') << "the end-of-round screens ran";
   EXPECT_EQ(s.quitFlag, 'n');
-  EXPECT_EQ(lg.sim.sleptMs(), dealEndMs(GetParam(), 100) + endOfRoundPauseMs(GetParam(), s));
   EXPECT_NE(lg.row(2, 21, 60).find("NO MORE LETTERS"), std::string::npos) << lg.picture();
 }
 
@@ -168,6 +181,7 @@ TEST_P(RoundLoop, KeyDuringTheLastDealIsHandledFirstAndTheExtraPassTakesNoLetter
   LoopGame lg(GetParam());
   GameState& s = lg.state();
   lg.sim.typeAt(midPauseMs(GetParam(), 100), "x");
+  const std::vector<uint64_t>& polls = lg.recordPolls();
 
   playRound(lg.game);
 
@@ -177,9 +191,10 @@ TEST_P(RoundLoop, KeyDuringTheLastDealIsHandledFirstAndTheExtraPassTakesNoLetter
   EXPECT_EQ(lg.count(), "0  ") << lg.picture();
   EXPECT_EQ(s.commandKey, '9');
   EXPECT_EQ(s.tieFlag, 'y');
-  uint64_t extraPause = GetParam() ? 6000 : 1500 - 505;
-  EXPECT_EQ(lg.sim.sleptMs(),
-            dealEndMs(GetParam(), 100) + extraPause + endOfRoundPauseMs(GetParam(), s));
+  // Polls find no key only after the key has been read: after the extra
+  // pass, which still makes its pause, and then for the command.
+  uint64_t afterExtraPass = dealEndMs(GetParam(), 100) + (GetParam() ? 6000 : 1500 - 505);
+  EXPECT_EQ(polls, (std::vector<uint64_t>{afterExtraPass, afterExtraPass}));
 }
 
 TEST_P(RoundLoop, AnotherKeyWaitingAfterTheExtraPassIsActedOnBeforeTheRoundEnds) {
@@ -409,6 +424,45 @@ TEST_P(RoundLoop, TeamKeysStartAClaimAndDealingResumes) {
     EXPECT_EQ(round.polls, 4);
     EXPECT_EQ(s.commandKey, '*');
     EXPECT_EQ(s.teams[1].wordCount + s.teams[2].wordCount, 0) << "an empty word is no word";
+  }
+}
+
+TEST_P(RoundLoop, AcceptedClaimEndsTheRoundAtTheTenthWordAndOtherwiseDealingResumes) {
+  TempFolder folder;
+  folder.write("dictiona", crlf({"crane"}));
+  for (int16_t before : {9, 3}) {
+    LoopGame lg(GetParam());
+    GameState& s = lg.state();
+    s.tieFlag = 'x';
+    DrivenRound round(lg);
+    round.keysAfterPoll = {{3, "lCRANE\r"}, {4, "*"}};
+    lg.sim.onIdle = [&, inner = lg.sim.onIdle](SimulatedPlatform& sim) {
+      if (round.polls == 2 && lg.screen().window() == Window{1, 25, 79, 25}) {
+        s.teams[2].wordCount = before;
+        s.board = "CRANE";
+      }
+      inner(sim);
+    };
+
+    playRound(lg.game);
+
+    SCOPED_TRACE("words before the claim: " + std::to_string(before));
+    EXPECT_EQ(s.teams[2].wordCount, before + 1);
+    EXPECT_EQ(s.teams[2].foundWords[before + 1].view(), "CRANE");
+    if (before == 9) {
+      EXPECT_EQ(s.tenWordsFlag, 'y');
+      EXPECT_EQ(s.commandKey, 'L');
+      EXPECT_EQ(s.board.view(), "     ") << "no letter is dealt after the tenth word";
+      EXPECT_EQ(s.tieFlag, 'n') << "the end-of-round screens compared the scores";
+      EXPECT_EQ(round.polls, 3);
+    } else {
+      EXPECT_EQ(s.tenWordsFlag, 'n');
+      EXPECT_EQ(s.commandKey, '*');
+      EXPECT_EQ(s.board.size(), 5u) << "the next deal fills the first blank cell";
+      EXPECT_NE(s.board[0], ' ');
+      EXPECT_EQ(s.board.view().substr(1), "    ");
+      EXPECT_EQ(round.polls, 4);
+    }
   }
 }
 

@@ -1,0 +1,69 @@
+// Draws a known screen on the real terminal and shows the code of every key
+// it reads, so the end-to-end tests can check colours, glyphs, keys and the
+// ways out on their own.
+//
+// Row 1: "DEFAULT" in the terminal's own colours. Rows 2-25: blue. Row 2:
+// the letters A-P in colours 0-15; row 3: eight blanks in backgrounds 0-7;
+// row 4: "BLINK" blinking yellow; row 5: the codes 175 223 201 130 1; from
+// row 10: the keys read, as numbers. Keys: x ends with status 7, e fails as
+// a missing file, s pauses 1.5 s, l reads a line, t plays a tone, b works
+// for 3 s without waiting (as a program busy computing).
+#include <chrono>
+#include <string>
+
+#include "console/program_end.h"
+#include "console/run_program.h"
+#include "console/tones.h"
+
+int main() {
+  return pf::runProgram([](pf::Console& con) {
+    con.writeText("DEFAULT");
+    con.setWindow(1, 2, 80, 25);
+    con.setBackground(1);
+    con.setTextColour(15);
+    con.clearWindow();
+    for (int c = 0; c < 16; ++c) {
+      con.setTextColour(c);
+      con.writeChar(static_cast<char>('A' + c));
+    }
+    con.gotoXY(1, 2);
+    for (int b = 0; b < 8; ++b) {
+      con.setBackground(b);
+      con.writeChar(' ');
+    }
+    con.setBackground(1);
+    con.gotoXY(1, 3);
+    con.setTextColour(142);
+    con.writeText("BLINK");
+    con.setTextColour(15);
+    con.gotoXY(1, 4);
+    con.writeText("\xaf\xdf\xc9\x82\x01");
+    con.gotoXY(1, 9);
+    con.writeText("READY ");
+    for (;;) {
+      int key = con.readKey();
+      con.writeNumber(key);
+      con.writeChar(' ');
+      if (key == 'x') con.endProgram(7);
+      if (key == 'e') throw pf::RuntimeError{pf::ioerror::kFileNotFound, "probe of file \"none\""};
+      if (key == 's') {
+        con.writeText("PAUSE ");
+        con.delayMs(1500);
+        con.writeText("AWAKE ");
+      }
+      if (key == 'l') {
+        std::string line = con.readLine(20);
+        con.writeText("LINE=" + line + " ");
+      }
+      if (key == 't') pf::toneCorrect(con);
+      if (key == 'b') {
+        con.writeText("BUSY ");
+        con.present();
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        con.writeText("DONE ");
+      }
+    }
+  });
+}

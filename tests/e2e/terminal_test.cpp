@@ -1,0 +1,373 @@
+// The terminal side end to end: the probe program and the real programs in
+// a pseudo-terminal, as a player's terminal would show them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "pty_terminal.h"
+
+namespace pf::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for the program to run in, removed afterwards.
+class Folder {
+ public:
+  Folder() {
+    std::string tmpl = (fs::temp_directory_path() / "pf-e2e-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  void copyData() const {
+    for (const auto& entry : fs::directory_iterator(PENTAFLASH_DATA_DIR)) {
+      fs::copy(entry.path(), fs::path(path_) / entry.path().filename());
+    }
+  }
+
+ private:
+  std::string path_;
+};
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  PtyTerminal& startProbe(PtyOptions options = {}) {
+    options.program = TERMINAL_PROBE_BIN;
+    options.folder = folder_.path();
+    term_ = std::make_unique<PtyTerminal>(options);
+    EXPECT_TRUE(term_->waitForText("READY")) << term_->screenText();
+    return *term_;
+  }
+  // The screen, for failure messages.
+  std::string picture() const { return term_ ? term_->screenText() : ""; }
+  // Ends the probe with its x key and checks the way it left.
+  void endProbe() {
+    term_->send("x");
+    auto status = term_->waitExit();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 7)
+        << describeStatus(status) << "\n"
+        << picture();
+    EXPECT_EQ(term_->restoreProblems(), "") << picture();
+  }
+
+  Folder folder_;
+  std::unique_ptr<PtyTerminal> term_;
+};
+
+// Colour numbers the probe draws its letters A-P in, and the backgrounds 0-7.
+constexpr int k256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+TEST_F(TerminalTest, VgaColoursFromThe256ColourPalette) {
+  PtyTerminal& t = startProbe();
+  for (int c = 0; c < 16; ++c) {
+    TermCell cell = t.cell(1 + c, 2);
+    EXPECT_EQ(cell.text(), std::string(1, static_cast<char>('A' + c)));
+    EXPECT_EQ(cell.fg, k256[c]) << "colour " << c;
+    EXPECT_EQ(cell.bg, k256[1]) << "colour " << c;
+    EXPECT_FALSE(cell.bold) << "colour " << c;
+  }
+  for (int b = 0; b < 8; ++b) EXPECT_EQ(t.cell(1 + b, 3).bg, k256[b]) << "background " << b;
+  EXPECT_EQ(t.cell(81 - 80, 25).bg, k256[1]) << "the field is blue to its last row\n" << picture();
+  EXPECT_EQ(t.cell(80, 25).bg, k256[1]);
+  endProbe();
+}
+
+TEST_F(TerminalTest, EightColoursShowTheBrightHalfAsBold) {
+  for (const char* term : {"xterm", "linux", "screen"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options;
+    options.term = term;
+    PtyTerminal& t = startProbe(options);
+    for (int c = 0; c < 16; ++c) {
+      TermCell cell = t.cell(1 + c, 2);
+      EXPECT_EQ(cell.fg, kAnsi[c & 7]) << "colour " << c;
+      EXPECT_EQ(cell.bold, c >= 8) << "colour " << c;
+      EXPECT_EQ(cell.bg, kAnsi[1]) << "colour " << c;
+    }
+    for (int b = 0; b < 8; ++b) EXPECT_EQ(t.cell(1 + b, 3).bg, kAnsi[b]) << "background " << b;
+    endProbe();
+  }
+}
+
+// No 16-colour description ships with the system's terminfo: the test
+// compiles one, xterm with the bright colours as SGR 90-97 and 100-107.
+TEST_F(TerminalTest, SixteenColoursInAnsiOrder) {
+  Folder terminfo;
+  std::string source = terminfo.path() + "/sixteen.src";
+  std::ofstream(source) << "xterm-sixteen|xterm with 16 colours,\n"
+                           "\tcolors#16, pairs#256,\n"
+                           "\tsetaf=\\E[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm,\n"
+                           "\tsetab=\\E[%?%p1%{8}%<%t%p1%{40}%+%e%p1%{92}%+%;%dm,\n"
+                           "\tuse=xterm,\n";
+  ASSERT_EQ(std::system(("tic -o " + terminfo.path() + " " + source).c_str()), 0);
+  PtyOptions options;
+  options.term = "xterm-sixteen";
+  options.env = {"TERMINFO=" + terminfo.path()};
+  PtyTerminal& t = startProbe(options);
+  const int ansi16[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int c = 0; c < 16; ++c) {
+    TermCell cell = t.cell(1 + c, 2);
+    EXPECT_EQ(cell.fg, ansi16[c]) << "colour " << c;
+    EXPECT_FALSE(cell.bold) << "colour " << c;
+    EXPECT_EQ(cell.bg, kAnsi[1]) << "colour " << c;
+  }
+  for (int b = 0; b < 8; ++b) EXPECT_EQ(t.cell(1 + b, 3).bg, kAnsi[b]) << "background " << b;
+  endProbe();
+}
+
+TEST_F(TerminalTest, MonochromeStaysReadable) {
+  PtyOptions options;
+  options.term = "vt100";
+  PtyTerminal& t = startProbe(options);
+  TermCell black = t.cell(1, 2), blue = t.cell(2, 2), white = t.cell(16, 2);
+  EXPECT_EQ(black.text(), "A");
+  EXPECT_TRUE(black.reverse) << "black on blue: dark text on a lighter ground";
+  EXPECT_EQ(blue.text(), " ") << "blue on blue shows nothing, as in colour";
+  EXPECT_EQ(white.text(), "P");
+  EXPECT_TRUE(white.bold);
+  EXPECT_FALSE(white.reverse);
+  EXPECT_TRUE(t.cell(1, 4).blink);
+  for (int x = 1; x <= 16; ++x) EXPECT_EQ(t.cell(x, 2).fg, -1) << "no colour is sent";
+  endProbe();
+}
+
+TEST_F(TerminalTest, DefaultColoursBlinkAndGlyphs) {
+  PtyTerminal& t = startProbe();
+  EXPECT_EQ(t.row(1).substr(0, 7), "DEFAULT");
+  TermCell d = t.cell(1, 1);
+  EXPECT_EQ(d.fg, -1) << "text before any colour is set is in the terminal's own colours";
+  EXPECT_EQ(d.bg, -1);
+  TermCell blink = t.cell(1, 4);
+  EXPECT_EQ(blink.text(), "B");
+  EXPECT_TRUE(blink.blink);
+  EXPECT_EQ(blink.fg, k256[14]);
+  EXPECT_FALSE(t.cell(1, 2).blink);
+  EXPECT_EQ(t.row(5).substr(0, std::string("»▀╔é☺").size()), "»▀╔é☺") << picture();
+  endProbe();
+}
+
+TEST_F(TerminalTest, AsciiStandInsWithoutUtf8) {
+  PtyOptions options;
+  options.locale = "C";
+  PtyTerminal& t = startProbe(options);
+  EXPECT_EQ(t.row(5).substr(0, 5), ">\"+e@") << picture();
+  for (int y = 1; y <= t.rows(); ++y) {
+    for (int x = 1; x <= t.cols(); ++x) ASSERT_LT(t.cell(x, y).ch, 0x7Fu) << x << "," << y;
+  }
+  // A Latin-1 terminal sends é as one byte.
+  t.send("\xe9");
+  EXPECT_TRUE(t.waitForText("READY 130 ")) << picture();
+  endProbe();
+}
+
+TEST_F(TerminalTest, KeysReachTheProgramAsPcCodes) {
+  PtyTerminal& t = startProbe();
+  t.send("a\x1b[A\x1bOP\x1b[21~\x1b[3~\xc3\xa9\x7f\r");
+  EXPECT_TRUE(t.waitForText("READY 97 0 72 0 59 0 68 0 83 130 8 13 ")) << picture();
+  t.send("\x1b");  // Escape alone
+  EXPECT_TRUE(t.waitForText("13 27 ")) << picture();
+  t.send("\x1b[99~\x1b[1;2Xq");  // unknown sequences leave no stray letters
+  EXPECT_TRUE(t.waitForText("27 113 ")) << picture();
+  endProbe();
+}
+
+TEST_F(TerminalTest, KeysTypedDuringAPauseWaitInOrder) {
+  PtyTerminal& t = startProbe();
+  t.send("s");
+  ASSERT_TRUE(t.waitForText("PAUSE")) << picture();
+  t.send("a1z");
+  EXPECT_TRUE(t.waitForText("AWAKE 97 49 122 ")) << picture();
+  endProbe();
+}
+
+TEST_F(TerminalTest, ResizeSmallerAndBack) {
+  PtyTerminal& t = startProbe();
+  t.resize(20, 60);
+  EXPECT_TRUE(t.waitForText("80 columns and 25 rows")) << picture();
+  EXPECT_TRUE(t.waitForText("60 columns and 20 rows")) << picture();
+  t.send("l");  // a key while too small waits for the field
+  t.pump(100);
+  EXPECT_EQ(t.screenText().find("108"), std::string::npos) << picture();
+  t.resize(30, 100);
+  ASSERT_TRUE(t.waitForText("READY 108 ")) << picture();
+  EXPECT_EQ(t.row(1).substr(0, 7), "DEFAULT");
+  EXPECT_EQ(t.cell(16, 2).fg, k256[15]) << picture();
+  EXPECT_EQ(t.cell(80, 25).bg, k256[1]) << "the field is whole";
+  EXPECT_EQ(t.cell(81, 25).bg, -1) << "beside the field is blank";
+  EXPECT_EQ(t.cell(1, 26).bg, -1) << "below the field is blank";
+  // A resize during line input loses nothing typed.
+  t.send("ab");
+  t.resize(25, 80);
+  t.send("c\r");
+  EXPECT_TRUE(t.waitForText("LINE=abc")) << picture();
+  endProbe();
+  EXPECT_EQ(t.cursorRow(), 25) << "the prompt goes below the field";
+  EXPECT_EQ(t.cursorColumn(), 1);
+}
+
+TEST_F(TerminalTest, CtrlZSuspendsAndContinueRedraws) {
+  PtyTerminal& t = startProbe();
+  t.send("\x1a");
+  ASSERT_TRUE(t.waitStopped()) << picture();
+  t.pump(50);
+  EXPECT_EQ(t.restoreProblems(), "") << "the terminal is the shell's while stopped";
+  t.feedEmulator("\x1b[H\x1b[2Jshell was here");
+  t.continueProgram();
+  EXPECT_TRUE(t.waitUntil([&] { return t.row(1).substr(0, 7) == "DEFAULT"; })) << picture();
+  EXPECT_TRUE(t.waitForText("READY")) << picture();
+  EXPECT_EQ(t.screenText().find("shell was here"), std::string::npos) << picture();
+  t.send("a");
+  EXPECT_TRUE(t.waitForText("READY 97 ")) << "keys still arrive after fg\n" << picture();
+  endProbe();
+}
+
+TEST_F(TerminalTest, CtrlCEndsAtOnceWithTheTerminalRestored) {
+  PtyOptions taller;
+  taller.rows = 30;  // room for the prompt below the whole field
+  PtyTerminal& t = startProbe(taller);
+  t.send("s");  // in the middle of a pause
+  ASSERT_TRUE(t.waitForText("PAUSE"));
+  t.send("\x03");
+  auto status = t.waitExit(1000);
+  ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT)
+      << describeStatus(status);
+  EXPECT_EQ(t.restoreProblems(), "") << picture();
+  EXPECT_EQ(t.screenText().find("AWAKE"), std::string::npos) << "ended before the pause did";
+  EXPECT_EQ(t.row(1).substr(0, 7), "DEFAULT") << "the last picture stays";
+  EXPECT_EQ(t.cursorRow(), 26) << "the prompt goes below the field";
+}
+
+// A program busy away from any wait is ended within about a second, with
+// the terminal restored all the same.
+TEST_F(TerminalTest, CtrlCEndsABusyProgram) {
+  PtyTerminal& t = startProbe();
+  t.send("b");
+  ASSERT_TRUE(t.waitForText("BUSY")) << picture();
+  t.send("\x03");
+  auto status = t.waitExit(2500);
+  ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT)
+      << describeStatus(status);
+  EXPECT_EQ(t.screenText().find("DONE"), std::string::npos) << picture();
+  EXPECT_EQ(t.restoreProblems(), "") << picture();
+  EXPECT_EQ(t.cursorColumn(), 1);
+}
+
+TEST_F(TerminalTest, TermSignalEndsWithTheTerminalRestored) {
+  PtyTerminal& t = startProbe();
+  t.signal(SIGTERM);
+  auto status = t.waitExit(2000);
+  ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+      << describeStatus(status);
+  EXPECT_EQ(t.restoreProblems(), "") << picture();
+}
+
+TEST_F(TerminalTest, ClosingTheTerminalEndsTheProgram) {
+  PtyTerminal& t = startProbe();
+  t.hangUp();
+  auto status = t.waitExit(3000);
+  ASSERT_TRUE(status) << "the program goes on without its terminal";
+  EXPECT_TRUE(WIFSIGNALED(*status) || WEXITSTATUS(*status) != 0) << describeStatus(status);
+}
+
+TEST_F(TerminalTest, RuntimeErrorReportFollowsTheRestore) {
+  PtyTerminal& t = startProbe();
+  t.send("e");
+  auto status = t.waitExit();
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describeStatus(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 2);
+  EXPECT_EQ(t.restoreProblems(), "") << picture();
+  EXPECT_TRUE(t.waitForText("Runtime error 002 at probe of file \"none\".")) << picture();
+  // The report is on its own line in the terminal's colours below the field.
+  int y = t.cursorRow() - 1;
+  EXPECT_EQ(t.row(y).substr(0, 17), "Runtime error 002") << picture();
+  EXPECT_EQ(t.cell(1, y).bg, -1);
+  EXPECT_EQ(t.cursorColumn(), 1);
+}
+
+// The programs refuse to run without a terminal and write nothing to it.
+TEST(NotATerminal, ProgramsSayTheyNeedOne) {
+  for (const char* program : {TERMINAL_PROBE_BIN, PENTAFLASH_BIN, SHOWDOCS_BIN}) {
+    SCOPED_TRACE(program);
+    int out[2], err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    Folder folder;
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    auto readAll = [](int fd) {
+      std::string text;
+      char buffer[512];
+      ssize_t n;
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+      ::close(fd);
+      return text;
+    };
+    std::string stdoutText = readAll(out[0]);
+    std::string stderrText = readAll(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << describeStatus(status);
+    EXPECT_EQ(stdoutText, "");
+    EXPECT_NE(stderrText.find("needs a terminal"), std::string::npos) << stderrText;
+    EXPECT_TRUE(fs::is_empty(folder.path())) << "no file was touched";
+  }
+}
+
+// The real programs: they start, draw their first screen, and leave the
+// terminal restored when interrupted.
+class Programs : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Programs, FirstScreenShowsAndCtrlCRestores) {
+  Folder folder;
+  folder.copyData();
+  PtyOptions options;
+  options.program = GetParam();
+  options.folder = folder.path();
+  PtyTerminal t(options);
+  bool drawn = t.waitUntil(
+      [&] {
+        for (int y = 1; y <= 25; ++y) {
+          for (int x = 1; x <= 80; ++x) {
+            TermCell c = t.cell(x, y);
+            if (c.ch != U' ' || c.bg != -1) return true;
+          }
+        }
+        return false;
+      },
+      5000);
+  EXPECT_TRUE(drawn) << t.screenText();
+  t.send("\x03");
+  auto status = t.waitExit(3000);
+  ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT)
+      << describeStatus(status) << "\n"
+      << t.screenText();
+  EXPECT_EQ(t.restoreProblems(), "") << t.screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Programs,
+                         ::testing::Values(PENTAFLASH_BIN, PENTAFLASH_QUICK_BIN, SHOWDOCS_BIN));
+
+}  // namespace
+}  // namespace pf::e2e

@@ -1,0 +1,142 @@
+// Hostile "dictiona" and "TP" files met by the game itself: garbage, huge
+// lines, huge files, escape sequences and numbers out of range.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/program_end.h"
+#include "fuzz/text_reference.h"
+#include "fuzz/top_ten_check.h"
+#include "game/dictionary.h"
+#include "game/top_ten.h"
+#include "support/sim_game.h"
+
+namespace pf::test {
+namespace {
+
+const char* const kLineEnds[] = {"\r\n", "\n", "\r"};
+
+// A dictionary of random lines: words, near-words (upper case, trailing
+// blank, longer), garbage bytes and empty lines, with mixed line ends.
+std::string randomDictionary(std::mt19937& random, int lines) {
+  std::string bytes;
+  for (int i = 0; i < lines; ++i) {
+    std::string line;
+    switch (random() % 6) {
+      case 0:
+        line = "crane";
+        break;
+      case 1:
+        line = "CRANE";
+        break;
+      case 2:
+        line = "crane ";
+        break;
+      case 3:
+        line = "cranes";
+        break;
+      case 4:
+        for (int n = random() % 12; n > 0; --n) line.push_back(static_cast<char>(random()));
+        break;
+      default:
+        break;
+    }
+    bytes += line + kLineEnds[random() % 3];
+  }
+  if (random() % 4 == 0) bytes.insert(random() % (bytes.size() + 1), 1, '\x1a');
+  return bytes;
+}
+
+TEST(BadDictionary, ALookUpFindsExactlyTheWholeLinesThatEqualTheWord) {
+  TempFolder folder;
+  std::mt19937 random(3);
+  int found = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = randomDictionary(random, random() % 8);
+    folder.write("dictiona", bytes);
+    std::vector<std::string> lines = expectedLines(bytes, 255);
+    bool expected = std::find(lines.begin(), lines.end(), "crane") != lines.end();
+    SimGame sg;
+    ASSERT_EQ(lookUpWord(sg.game, "crane"), expected) << "round " << round;
+    found += expected;
+  }
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, 400);
+}
+
+TEST(BadDictionary, AHundredThousandLinesAreSearchedToTheEndAndCountAsFull) {
+  TempFolder folder;
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += "abcde\r\n";
+  bytes += "crane\r\n";
+  folder.write("dictiona", bytes);
+  SimGame sg;
+  EXPECT_TRUE(lookUpWord(sg.game, "crane"));
+  addWord(sg.game, "zebra");
+  EXPECT_TRUE(folder.read("dictiona") == bytes) << "a full dictionary must stay as it was";
+  EXPECT_NE(sg.picture().find("Dictionary is FULL."), std::string::npos) << sg.picture();
+}
+
+TEST(BadDictionary, AMegabyteLineNeverMatchesAndIsCutByAnAddition) {
+  TempFolder folder;
+  std::string huge = "crane" + std::string(1 << 20, 'x');
+  folder.write("dictiona", huge + "\nplain\r" + std::string(1 << 20, '\0'));
+  SimGame sg;
+  EXPECT_FALSE(lookUpWord(sg.game, "crane"));
+  EXPECT_TRUE(lookUpWord(sg.game, "plain"));
+  addWord(sg.game, "zebra");
+  using namespace std::string_literals;
+  EXPECT_EQ(folder.read("dictiona"), "crane\r\nplain\r\n\0\0\0\0\0\r\nzebra\r\n"s);
+  EXPECT_TRUE(lookUpWord(sg.game, "crane"));
+}
+
+// Random "TP" files built from the pieces that matter: names with escape
+// sequences, NULs and long names, scores out of range or with junk, blank
+// lines, odd line ends and byte 26.
+std::string randomTopTen(std::mt19937& random) {
+  using namespace std::string_literals;
+  const std::string names[] = {"ACES",  "",     "TENLETTERS", "\x1b[2J\x1b]0;x\x07",
+                               "A\0B"s, "  12", "\xff\xfe",   "-5"};
+  const char* const scores[] = {"300",       "-20",    "0",        "32767", "-32768",
+                                "32768",     "-32769", "99999999", "12abc", "lots",
+                                " 7 points", "",       "+4",       "\t9"};
+  std::string bytes;
+  for (int n = random() % 24; n > 0; --n) {
+    bytes += (n % 2 ? names[random() % std::size(names)] : scores[random() % std::size(scores)]);
+    bytes += kLineEnds[random() % 3];
+  }
+  if (random() % 8 == 0) bytes.insert(random() % (bytes.size() + 1), 1, '\x1a');
+  return bytes;
+}
+
+TEST(BadTopTen, EveryFileGivesAWellFormedTableOrError106LeavingItAsItWas) {
+  TempFolder folder;
+  std::mt19937 random(5);
+  int tried = 0;
+  for (int round = 0; round < 1000; ++round) {
+    std::string bytes = randomTopTen(random);
+    int16_t score = static_cast<int16_t>(random() % 1200 - 200);
+    ASSERT_EQ(topTenProblem(bytes, score), "") << "round " << round;
+    ++tried;
+  }
+  std::cout << "[ bad files ] " << tried << " random top-ten files entered and shown\n";
+}
+
+TEST(BadTopTen, OutOfRangeScoresAreError106AndTheFileStays) {
+  TempFolder folder;
+  for (const char* score : {"32768", "-32769", "70000", "12abc"}) {
+    std::string bytes = std::string("ACES\r\n") + score + "\r\n";
+    EXPECT_EQ(topTenProblem(bytes, 10), "") << score;
+    SimGame sg;
+    sg.game.state.winningTeam = 1;
+    EXPECT_EQ(exitStatusOf([&] { enterTopTen(sg.game); }), 106) << score;
+    EXPECT_EQ(folder.read("TP"), bytes);
+  }
+}
+
+}  // namespace
+}  // namespace pf::test

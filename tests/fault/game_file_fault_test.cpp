@@ -1,0 +1,191 @@
+// Faults injected into the game's own rewrites of "TP" and "dictiona": the
+// game killed at every system call of an entry or an addition, cut off by
+// the file-size limit, and several games racing in one folder.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/program_end.h"
+#include "console/text_file.h"
+#include "fault/child_process.h"
+#include "fault/kill_survey.h"
+#include "game/dictionary.h"
+#include "game/top_ten.h"
+#include "support/sim_game.h"
+
+namespace pf::test {
+namespace {
+
+struct Entry {
+  std::string name;
+  int score;
+};
+
+std::string tableFile(const std::vector<Entry>& entries) {
+  std::string bytes;
+  for (const Entry& e : entries) bytes += e.name + "\r\n" + std::to_string(e.score) + "\r\n";
+  return bytes;
+}
+
+const std::vector<Entry> kTable = {{"ACES", 300}, {"BEES", 250},  {"CATS", 250}, {"DOGS", 200},
+                                   {"EELS", 180}, {"FOXES", 150}, {"GNUS", 120}, {"HENS", 100},
+                                   {"IBIS", 90},  {"JAYS", 80}};
+
+void enterWinner(const std::string& name, int16_t score) {
+  SimGame sg(PacingProfile::quick);
+  sg.game.state.winningTeam = 2;
+  sg.game.state.teams[2].name = name;
+  sg.game.state.teams[2].score = score;
+  enterTopTen(sg.game);
+}
+
+void addToDictionary(const std::string& word) {
+  SimGame sg(PacingProfile::quick);
+  addWord(sg.game, word);
+}
+
+std::string dictionaryOf(int words) {
+  std::string bytes;
+  for (int i = 0; i < words; ++i) {
+    std::string word = "aaaaa";
+    for (int k = 0, n = i; k < 5; ++k, n /= 26) word[4 - k] = static_cast<char>('a' + n % 26);
+    bytes += word + "\r\n";
+  }
+  return bytes;
+}
+
+TEST(GameFilesKilled, AnEntryIntoTheTopTenLeavesTheOldOrTheNewTable) {
+  if (!canTraceChildren()) GTEST_SKIP() << "this sandbox does not let a process trace its children";
+  TempFolder folder;
+  std::vector<Entry> after = kTable;
+  after.insert(after.begin() + 1, Entry{"NEWBIE", 275});
+  after.pop_back();
+  KillSurvey survey = killAtEveryStop("TP", tableFile(kTable), tableFile(after),
+                                      [] { enterWinner("NEWBIE", 275); });
+  ASSERT_EQ(survey.fault, "");
+  EXPECT_GT(survey.oldKept, 0);
+  EXPECT_GT(survey.newWhole, 0);
+  std::cout << "[ faults ] enterTopTen: " << survey.kills << " games killed, old table "
+            << survey.oldKept << " times, new table " << survey.newWhole << " times\n";
+}
+
+TEST(GameFilesKilled, AnAdditionToTheDictionaryLeavesTheOldOrTheNewFile) {
+  if (!canTraceChildren()) GTEST_SKIP() << "this sandbox does not let a process trace its children";
+  TempFolder folder;
+  const std::string before = dictionaryOf(1500);
+  KillSurvey survey =
+      killAtEveryStop("dictiona", before, before + "zebra\r\n", [] { addToDictionary("zebra"); });
+  ASSERT_EQ(survey.fault, "");
+  EXPECT_GT(survey.oldKept, 0);
+  EXPECT_GT(survey.newWhole, 0);
+  std::cout << "[ faults ] addWord: " << survey.kills << " games killed, old dictionary "
+            << survey.oldKept << " times, new one " << survey.newWhole << " times\n";
+}
+
+// The game's rewrite cut off by the file-size limit: the write error, and the
+// old file as it was.
+TEST(GameFilesFileSizeLimit, EndTheGameWithAWriteErrorAndKeepTheOldFiles) {
+  TempFolder folder;
+  folder.write("TP", tableFile(kTable));
+  folder.write("dictiona", dictionaryOf(300));
+  struct Case {
+    const char* file;
+    std::function<void()> rewrite;
+  };
+  for (const Case& c : {Case{"TP", [] { enterWinner("NEWBIE", 275); }},
+                        Case{"dictiona", [] { addToDictionary("zebra"); }}}) {
+    std::string before = folder.read(c.file);
+    for (rlim_t limit : {rlim_t{0}, rlim_t{10}, rlim_t{before.size()}}) {
+      ChildEnd end = runInChild([&] {
+        rlimit r{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        c.rewrite();
+      });
+      EXPECT_EQ(end.signal, 0);
+      EXPECT_EQ(end.report, std::string("Runtime error 101 at write of file \"") + c.file + "\".")
+          << "limit " << limit;
+      EXPECT_TRUE(folder.read(c.file) == before) << c.file << ", limit " << limit;
+    }
+  }
+  EXPECT_EQ(folder.read("TP"), tableFile(kTable));
+}
+
+// Several games in one folder ending at the same moment: every entry that
+// belongs in the table is there, whatever the order of the games.
+TEST(GameFilesRacing, GamesEnteringTheTopTenAtOnceLoseNoEntry) {
+  TempFolder folder;
+  folder.write("TP", tableFile(kTable));
+  constexpr int kGames = 4, kEntriesEach = 6;
+  std::vector<Entry> all = kTable;
+  std::vector<pid_t> children;
+  for (int g = 0; g < kGames; ++g) {
+    for (int i = 0; i < kEntriesEach; ++i) {
+      all.push_back(Entry{"G" + std::to_string(g) + "E" + std::to_string(i), 301 + g * 10 + i});
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+      for (int i = 0; i < kEntriesEach; ++i)
+        enterWinner("G" + std::to_string(g) + "E" + std::to_string(i),
+                    static_cast<int16_t>(301 + g * 10 + i));
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Entry& a, const Entry& b) { return a.score > b.score; });
+  all.resize(10);
+  EXPECT_EQ(folder.read("TP"), tableFile(all));
+}
+
+TEST(GameFilesRacing, GamesAddingToTheDictionaryAtOnceLoseNoWord) {
+  TempFolder folder;
+  const std::string before = dictionaryOf(100);
+  folder.write("dictiona", before);
+  constexpr int kGames = 4, kWordsEach = 25;
+  std::vector<pid_t> children;
+  for (int g = 0; g < kGames; ++g) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      for (int i = 0; i < kWordsEach; ++i)
+        addToDictionary(std::string("zq") + char('a' + g) + char('a' + i / 10) +
+                        char('a' + i % 10));
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string after = folder.read("dictiona");
+  ASSERT_EQ(after.substr(0, before.size()), before);
+  std::multiset<std::string> added;
+  for (size_t at = before.size(); at < after.size();) {
+    size_t end = after.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    added.insert(after.substr(at, end - at));
+    at = end + 2;
+  }
+  std::multiset<std::string> expected;
+  for (int g = 0; g < kGames; ++g)
+    for (int i = 0; i < kWordsEach; ++i)
+      expected.insert(std::string("zq") + char('a' + g) + char('a' + i / 10) + char('a' + i % 10));
+  EXPECT_EQ(added, expected);
+}
+
+}  // namespace
+}  // namespace pf::test

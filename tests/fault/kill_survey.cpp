@@ -1,0 +1,97 @@
+#include "fault/kill_survey.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "console/text_file.h"
+#include "fault/child_process.h"
+
+namespace pf::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The file as the program's reader sees it, each line with CR LF after it.
+std::string readThroughTextFile(const std::string& name) {
+  TextFile f;
+  f.assign(name);
+  f.openRead();
+  std::string text;
+  while (!f.eof()) text += f.readLine(1 << 20) + "\r\n";
+  f.close();
+  return text;
+}
+
+std::vector<std::string> folderEntries() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string describe(const std::string& bytes) {
+  return std::to_string(bytes.size()) + " bytes starting \"" + bytes.substr(0, 40) + "\"";
+}
+
+}  // namespace
+
+KillSurvey killAtEveryStop(const std::string& file, const std::string& oldBytes,
+                           const std::string& newBytes, const std::function<void()>& writer) {
+  KillSurvey survey;
+  writeBytes(file, oldBytes);
+  const std::vector<std::string> entries = folderEntries();
+  int total = 0;
+  ChildEnd end = runAndKillAtStop(writer, INT_MAX, &total);
+  if (end.status != 0 || bytesOf(file) != newBytes) {
+    survey.fault = "the writer left alone does not write the new file: status " +
+                   std::to_string(end.status) + ", " + describe(bytesOf(file));
+    return survey;
+  }
+  for (int stop = 1; stop <= total; ++stop) {
+    writeBytes(file, oldBytes);
+    runAndKillAtStop(writer, stop);
+    ++survey.kills;
+    std::string after = bytesOf(file);
+    std::string where =
+        "killed at system call " + std::to_string(stop) + " of " + std::to_string(total) + ": ";
+    if (after == oldBytes) {
+      ++survey.oldKept;
+    } else if (after == newBytes) {
+      ++survey.newWhole;
+    } else {
+      survey.fault = where + "partial file, " + describe(after);
+      return survey;
+    }
+    if (readThroughTextFile(file) != after) {
+      survey.fault = where + "a reader does not see the whole file";
+      return survey;
+    }
+    ChildEnd next = runInChild(writer);
+    if (next.status != 0) {
+      survey.fault = where + "the next run failed: " + next.report;
+      return survey;
+    }
+    if (folderEntries() != entries) {
+      survey.fault = where + "the next run left a temporary file behind";
+      return survey;
+    }
+  }
+  return survey;
+}
+
+}  // namespace pf::test
