@@ -371,15 +371,19 @@ RunResults standardGame(double busyShare) {
   require(
       w.spinUntil([&] { return t.row(2).find("PUSH YOUR BUTTON") != std::string::npos; }, 15000),
       "no round", t);
-  std::vector<Frame> deals =
-      w.record(150000, [](const std::vector<Frame>& f) { return f.size() >= 21; });
-  listFrames("deal", deals);
+  // A deal reaches the terminal as one burst a pause apart from the next
+  // (the letter at the pause's end, then the next pass's count and board).
+  std::vector<Frame> dealFrames =
+      w.record(150000, [](const std::vector<Frame>& f) { return bursts(f, 1000).size() >= 21; });
+  for (Frame& f : w.record(50)) dealFrames.push_back(std::move(f));  // the last burst's rest
+  listFrames("deal", dealFrames);
+  std::vector<std::vector<Frame>> perDeal = bursts(dealFrames, 1000);
   std::vector<double> pauses, periods;
-  for (size_t i = 0; i + 1 < deals.size(); ++i) {
-    pauses.push_back(deals[i + 1].firstMs - deals[i].lastMs);
-    periods.push_back(deals[i + 1].firstMs - deals[i].firstMs);
+  for (size_t i = 0; i + 1 < perDeal.size(); ++i) {
+    pauses.push_back(perDeal[i + 1].front().firstMs - perDeal[i].back().lastMs);
+    periods.push_back(perDeal[i + 1].front().firstMs - perDeal[i].front().firstMs);
   }
-  double dealCpu = quietCpuShare(deals);
+  double dealCpu = quietCpuShare(dealFrames);
 
   progress("standard game: goodbye");
   t.send("*");
@@ -397,8 +401,7 @@ RunResults standardGame(double busyShare) {
   // The table, in its order.
   section("CPU while waiting (CPU s per wall s, all threads, from /proc)");
   std::string busy = "busy-wait pause " + fixed(busyShare, 3);
-  add("Standard deal pause (20 pauses of 6000 ms)", fixed(dealCpu, 5), "≤ 0.005", busy,
-      dealCpu <= 0.005);
+  add("Standard deal pauses (20 of 6000 ms)", fixed(dealCpu, 5), "≤ 0.005", busy, dealCpu <= 0.005);
   add("Key wait (name prompt, 3 s)", fixed(keyWaitCpu, 5), "≤ 0.005", busy, keyWaitCpu <= 0.005);
   add("Round intro stream (a write a second, 4 s)", fixed(introCpu, 5), "≤ 0.005", busy,
       introCpu <= 0.005);
@@ -406,8 +409,6 @@ RunResults standardGame(double busyShare) {
   add("Goodbye animation (3 s)", fixed(goodbyeCpu, 5), "report", busy);
 
   section("Bytes to the terminal");
-  std::vector<std::vector<Frame>> perDeal;
-  for (const Frame& f : deals) perDeal.push_back({f});
   addBytes("deal (standard)", perDeal);
   addBytes("title burst (10 writes)", titleBursts);
   std::vector<std::vector<Frame>> passes;
@@ -581,11 +582,17 @@ void tonesAndHold() {
   add("toneFall, the call's length", fixed(clock["toneFall"], 2) + " ms", timeTarget(1800), "",
       onTime(clock["toneFall"], 1800));
   std::string rateNote = "disk driver at " + fixed(rate, 0) + " samples/s";
+  // The device takes the pitch once per buffer, so a recorded length is
+  // known to one buffer; the verdict allows for that on top of the target.
+  const double buffer = 10;
+  auto recorded = [&](const char* name, const Sound& sound, double wanted) {
+    add(std::string(name) + " as recorded (± one 10 ms device buffer)",
+        fixed(sound.lengthMs, 1) + " ms", timeTarget(wanted) + " (+ 10 resolution)", rateNote,
+        std::abs(sound.lengthMs - wanted) <= std::max(10.0, wanted * 0.01) + buffer);
+  };
   if (sounds.size() == 2) {
-    add("toneError as recorded", fixed(sounds[0].lengthMs, 1) + " ms", timeTarget(500), rateNote,
-        onTime(sounds[0].lengthMs, 500));
-    add("toneFall as recorded", fixed(sounds[1].lengthMs, 1) + " ms", timeTarget(1800), rateNote,
-        onTime(sounds[1].lengthMs, 1800));
+    recorded("toneError", sounds[0], 500);
+    recorded("toneFall", sounds[1], 1800);
   } else {
     add("Tones as recorded", std::to_string(sounds.size()) + " sounds found, 2 expected",
         "2 sounds", rateNote, false);
