@@ -101,6 +101,48 @@ TEST_F(TerminalTest, EightColoursShowTheBrightHalfAsBold) {
   }
 }
 
+// No 16-colour description ships with the system's terminfo: the test
+// compiles one, xterm with the bright colours as SGR 90-97 and 100-107.
+TEST_F(TerminalTest, SixteenColoursInAnsiOrder) {
+  Folder terminfo;
+  std::string source = terminfo.path() + "/sixteen.src";
+  std::ofstream(source) << "xterm-sixteen|xterm with 16 colours,\n"
+                           "\tcolors#16, pairs#256,\n"
+                           "\tsetaf=\\E[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm,\n"
+                           "\tsetab=\\E[%?%p1%{8}%<%t%p1%{40}%+%e%p1%{92}%+%;%dm,\n"
+                           "\tuse=xterm,\n";
+  ASSERT_EQ(std::system(("tic -o " + terminfo.path() + " " + source).c_str()), 0);
+  PtyOptions options;
+  options.term = "xterm-sixteen";
+  options.env = {"TERMINFO=" + terminfo.path()};
+  PtyTerminal& t = startProbe(options);
+  const int ansi16[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int c = 0; c < 16; ++c) {
+    TermCell cell = t.cell(1 + c, 2);
+    EXPECT_EQ(cell.fg, ansi16[c]) << "colour " << c;
+    EXPECT_FALSE(cell.bold) << "colour " << c;
+    EXPECT_EQ(cell.bg, kAnsi[1]) << "colour " << c;
+  }
+  for (int b = 0; b < 8; ++b) EXPECT_EQ(t.cell(1 + b, 3).bg, kAnsi[b]) << "background " << b;
+  endProbe();
+}
+
+TEST_F(TerminalTest, MonochromeStaysReadable) {
+  PtyOptions options;
+  options.term = "vt100";
+  PtyTerminal& t = startProbe(options);
+  TermCell black = t.cell(1, 2), blue = t.cell(2, 2), white = t.cell(16, 2);
+  EXPECT_EQ(black.text(), "A");
+  EXPECT_TRUE(black.reverse) << "black on blue: dark text on a lighter ground";
+  EXPECT_EQ(blue.text(), " ") << "blue on blue shows nothing, as in colour";
+  EXPECT_EQ(white.text(), "P");
+  EXPECT_TRUE(white.bold);
+  EXPECT_FALSE(white.reverse);
+  EXPECT_TRUE(t.cell(1, 4).blink);
+  for (int x = 1; x <= 16; ++x) EXPECT_EQ(t.cell(x, 2).fg, -1) << "no colour is sent";
+  endProbe();
+}
+
 TEST_F(TerminalTest, DefaultColoursBlinkAndGlyphs) {
   PtyTerminal& t = startProbe();
   EXPECT_EQ(t.row(1).substr(0, 7), "DEFAULT");
@@ -145,8 +187,8 @@ TEST_F(TerminalTest, KeysTypedDuringAPauseWaitInOrder) {
   PtyTerminal& t = startProbe();
   t.send("s");
   ASSERT_TRUE(t.waitForText("PAUSE")) << picture();
-  t.send("abc");
-  EXPECT_TRUE(t.waitForText("AWAKE 97 98 99 ")) << picture();
+  t.send("a1z");
+  EXPECT_TRUE(t.waitForText("AWAKE 97 49 122 ")) << picture();
   endProbe();
 }
 
@@ -205,6 +247,21 @@ TEST_F(TerminalTest, CtrlCEndsAtOnceWithTheTerminalRestored) {
   EXPECT_EQ(t.screenText().find("AWAKE"), std::string::npos) << "ended before the pause did";
   EXPECT_EQ(t.row(1).substr(0, 7), "DEFAULT") << "the last picture stays";
   EXPECT_EQ(t.cursorRow(), 26) << "the prompt goes below the field";
+}
+
+// A program busy away from any wait is ended within about a second, with
+// the terminal restored all the same.
+TEST_F(TerminalTest, CtrlCEndsABusyProgram) {
+  PtyTerminal& t = startProbe();
+  t.send("b");
+  ASSERT_TRUE(t.waitForText("BUSY")) << picture();
+  t.send("\x03");
+  auto status = t.waitExit(2500);
+  ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT)
+      << describeStatus(status);
+  EXPECT_EQ(t.screenText().find("DONE"), std::string::npos) << picture();
+  EXPECT_EQ(t.restoreProblems(), "") << picture();
+  EXPECT_EQ(t.cursorColumn(), 1);
 }
 
 TEST_F(TerminalTest, TermSignalEndsWithTheTerminalRestored) {

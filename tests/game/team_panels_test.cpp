@@ -160,7 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, RoundIntro,
     ::testing::Values(IntroCase{true, "\r", 0, 1}, IntroCase{false, "\r", 0, 1},
                       IntroCase{true, "\r", 2500, 4}, IntroCase{false, "\r", 500, 4},
-                      IntroCase{true, "xy\r", 0, 3}, IntroCase{false, "q\x1b\r", 0, 3}));
+                      IntroCase{true, "xy\r", 0, 3}, IntroCase{false, "q\x1b\r", 0, 3}),
+    [](const auto& info) {
+      const IntroCase& c = info.param;
+      return std::string(c.standard ? "standard" : "quick") + "_" + std::to_string(c.keys.size()) +
+             "keys_at" + std::to_string(c.typedAt);
+    });
 
 TEST(RoundIntroScreen, NamesTheRoundInTheBannerAndStreamsMagentaText) {
   RoundGame sg;

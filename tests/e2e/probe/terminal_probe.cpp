@@ -6,7 +6,9 @@
 // the letters A-P in colours 0-15; row 3: eight blanks in backgrounds 0-7;
 // row 4: "BLINK" blinking yellow; row 5: the codes 175 223 201 130 1; from
 // row 10: the keys read, as numbers. Keys: x ends with status 7, e fails as
-// a missing file, s pauses 1.5 s, l reads a line, t plays a tone.
+// a missing file, s pauses 1.5 s, l reads a line, t plays a tone, b works
+// for 3 s without waiting (as a program busy computing).
+#include <chrono>
 #include <string>
 
 #include "console/program_end.h"
@@ -54,6 +56,14 @@ int main() {
         con.writeText("LINE=" + line + " ");
       }
       if (key == 't') pf::toneCorrect(con);
+      if (key == 'b') {
+        con.writeText("BUSY ");
+        con.present();
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        con.writeText("DONE ");
+      }
     }
   });
 }
