@@ -3,49 +3,18 @@
 // which shows the winner at its place and is rewritten in the game's folder.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "game_session.h"
 #include "pty_terminal.h"
 
 namespace pf::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// A fresh folder with the delivered files, a word list whose every line is
-// "crane" (so the bonus word is known) and a top-ten table of our own.
-struct GameFolder {
-  GameFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pf-end-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-    for (const auto& entry : fs::directory_iterator(PENTAFLASH_DATA_DIR))
-      fs::copy(entry.path(), path / entry.path().filename());
-    std::string words;
-    for (int i = 0; i < 795; ++i) words += "crane\r\n";
-    writeFile(path / "WORDS", words);
-  }
-  ~GameFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
 
 const char* const kTable =
     "ACES\r\n300\r\nBEES\r\n20\r\nCATS\r\n10\r\nDOGS\r\n10\r\nEELS\r\n5\r\n"
@@ -54,6 +23,17 @@ const char* const kTable =
 const char* const kTableAfter =
     "ACES\r\n300\r\nBEES\r\n20\r\nBOB\r\n10\r\nCATS\r\n10\r\nDOGS\r\n10\r\n"
     "EELS\r\n5\r\nFOXES\r\n0\r\nGNUS\r\n0\r\nHAWKS\r\n-5\r\nIBEXES\r\n-10\r\n";
+
+// A word list whose every line is "crane", so the bonus word is known, and a
+// top-ten table of our own.
+struct GameFolder : DataFolder {
+  GameFolder() {
+    std::string words;
+    for (int i = 0; i < 795; ++i) words += "crane\r\n";
+    writeFile(path / "WORDS", words);
+    writeFile(path / "TP", kTable);
+  }
+};
 
 // The five letters of the bonus round's letters box (row 8, columns 28, 33,
 // ... 48).
@@ -85,18 +65,9 @@ struct Game {
 
 TEST(GameEndInTerminal, PlaysToTheTopTenTableAndRewritesTheFile) {
   GameFolder folder;
-  writeFile(folder.path / "TP", kTable);
   Game g(folder);
   PtyTerminal& t = g.t;
-
-  ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) << t.screenText();
-  t.send("n");
-  ASSERT_TRUE(t.waitForText("TEAM 1>")) << t.screenText();
-  t.send("ANN\r");
-  ASSERT_TRUE(t.waitForText("TEAM 2>")) << t.screenText();
-  t.send("BOB\r");
-  ASSERT_TRUE(t.waitForText("ARE YOU SURE")) << t.screenText();
-  t.send("y");
+  ASSERT_TRUE(startGame(t, "ANN", "BOB"));
 
   // Rounds 1 and 2 end at once on the end-round command.
   for (const char* round : {"1", "2"}) {
