@@ -1,5 +1,6 @@
 #include "console/text_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -259,21 +260,40 @@ TEST(TextFileErrors, AFolderOrAPipeInTheFilesPlaceIsError5) {
   EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
 }
 
+// Runs checks as an ordinary user: in a child process that gives up root
+// when the tests run as root, since permission bits do not bind root.
+void asOrdinaryUser(const TempFolder& folder, const std::function<void()>& checks) {
+  if (::geteuid() != 0) return checks();
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kNobody), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(2);
+    checks();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks failed as user nobody";
+}
+
 TEST(TextFileErrors, UnreadableAndReadOnlyFilesAreError5) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
   TempFolder folder;
-  folder.write("TP", "keep\r\n");
-  fs::permissions("TP", fs::perms::owner_write);
-  TextFile f;
-  f.assign("TP");
-  EXPECT_EQ(errorOf([&] { f.openRead(); }).code, ioerror::kAccessDenied);
-  fs::permissions("TP", fs::perms::owner_read);
-  EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
-  EXPECT_EQ(folder.read("TP"), "keep\r\n");
-  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  f.assign("new");
-  EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
-  fs::permissions(folder.path(), fs::perms::owner_all);
+  asOrdinaryUser(folder, [&] {
+    folder.write("TP", "keep\r\n");
+    fs::permissions("TP", fs::perms::owner_write);
+    TextFile f;
+    f.assign("TP");
+    EXPECT_EQ(errorOf([&] { f.openRead(); }).code, ioerror::kAccessDenied);
+    fs::permissions("TP", fs::perms::owner_read);
+    EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
+    EXPECT_EQ(folder.read("TP"), "keep\r\n");
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    f.assign("new");
+    EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
+    fs::permissions(folder.path(), fs::perms::owner_all);
+  });
 }
 
 TEST(TextFileErrors, OperationsInTheWrongModeHaveTheirOwnNumbers) {

@@ -118,36 +118,42 @@ TEST(GameFilesFileSizeLimit, EndTheGameWithAWriteErrorAndKeepTheOldFiles) {
   EXPECT_EQ(folder.read("TP"), tableFile(kTable));
 }
 
-// Several games in one folder ending at the same moment: every entry that
-// belongs in the table is there, whatever the order of the games.
+// Several games in one folder ending at the same moment: every entry is in
+// the table afterwards. The table starts with ten negative scores and fewer
+// than ten entries race, so every entry outscores some entry and its place
+// does not depend on the order the games end in (a score below all ten
+// would take the tenth place whatever it displaces).
 TEST(GameFilesRacing, GamesEnteringTheTopTenAtOnceLoseNoEntry) {
   TempFolder folder;
-  folder.write("TP", tableFile(kTable));
-  constexpr int kGames = 4, kEntriesEach = 6;
-  std::vector<Entry> all = kTable;
-  std::vector<pid_t> children;
-  for (int g = 0; g < kGames; ++g) {
-    for (int i = 0; i < kEntriesEach; ++i) {
-      all.push_back(Entry{"G" + std::to_string(g) + "E" + std::to_string(i), 301 + g * 10 + i});
-    }
-    pid_t child = ::fork();
-    if (child == 0) {
+  constexpr int kGames = 3, kEntriesEach = 3;
+  std::vector<Entry> start;
+  for (int i = 1; i <= 10; ++i) start.push_back(Entry{"OLD" + std::to_string(i), -i});
+  for (int round = 0; round < 10; ++round) {
+    folder.write("TP", tableFile(start));
+    std::vector<Entry> all = start;
+    std::vector<pid_t> children;
+    for (int g = 0; g < kGames; ++g) {
       for (int i = 0; i < kEntriesEach; ++i)
-        enterWinner("G" + std::to_string(g) + "E" + std::to_string(i),
-                    static_cast<int16_t>(301 + g * 10 + i));
-      ::_exit(0);
+        all.push_back(Entry{"G" + std::to_string(g) + "E" + std::to_string(i), 100 + g * 10 + i});
+      pid_t child = ::fork();
+      if (child == 0) {
+        for (int i = 0; i < kEntriesEach; ++i)
+          enterWinner("G" + std::to_string(g) + "E" + std::to_string(i),
+                      static_cast<int16_t>(100 + g * 10 + i));
+        ::_exit(0);
+      }
+      children.push_back(child);
     }
-    children.push_back(child);
+    for (pid_t child : children) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Entry& a, const Entry& b) { return a.score > b.score; });
+    all.resize(10);
+    ASSERT_EQ(folder.read("TP"), tableFile(all)) << "round " << round;
   }
-  for (pid_t child : children) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  std::stable_sort(all.begin(), all.end(),
-                   [](const Entry& a, const Entry& b) { return a.score > b.score; });
-  all.resize(10);
-  EXPECT_EQ(folder.read("TP"), tableFile(all));
 }
 
 TEST(GameFilesRacing, GamesAddingToTheDictionaryAtOnceLoseNoWord) {

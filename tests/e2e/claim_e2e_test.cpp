@@ -1,0 +1,147 @@
+// A word claim played in the real program: letters read off the board in the
+// terminal are claimed, the game offers to add the word, "Y" adds it, and the
+// dictionary file in the game's folder ends with it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "pty_terminal.h"
+
+namespace pf::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh folder holding the delivered data files, removed afterwards.
+struct GameFolder {
+  GameFolder() {
+    std::string pattern = (fs::temp_directory_path() / "pf-claim-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+    for (const auto& entry : fs::directory_iterator(PENTAFLASH_DATA_DIR))
+      fs::copy(entry.path(), path / entry.path().filename());
+  }
+  ~GameFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+// The letters on the board: the centre box, screen rows 8-17, columns 30-50.
+// Only letters on their own background count (the board's cells; column 51
+// shows the box's cyan), so that text the round intro streamed into the box
+// and a frame that has reached the terminal only in part are never taken
+// for board letters.
+std::string boardLetters(const PtyTerminal& t) {
+  const int boxBackground = t.cell(51, 8).bg;
+  std::string letters;
+  for (int y = 8; y <= 17; ++y) {
+    for (int x = 30; x <= 50; ++x) {
+      TermCell cell = t.cell(x, y);
+      if (cell.ch >= U'A' && cell.ch <= U'Z' && cell.bg != boxBackground)
+        letters.push_back(static_cast<char>(cell.ch));
+    }
+  }
+  return letters;
+}
+
+// Five different letters of the board, lower case, in an order that the
+// dictionary does not hold, so that the game asks to add it.
+std::string unknownWordFrom(const std::string& letters, const std::string& dictionary) {
+  std::string five;
+  for (char ch : letters)
+    if (five.find(ch) == std::string::npos && five.size() < 5) five.push_back(ch);
+  if (five.size() < 5) return {};
+  for (char& ch : five) ch = static_cast<char>(ch - 'A' + 'a');
+  std::sort(five.begin(), five.end());
+  do {
+    if (dictionary.find("\r\n" + five + "\r\n") == std::string::npos &&
+        dictionary.rfind(five + "\r\n", 0) != 0)
+      return five;
+  } while (std::next_permutation(five.begin(), five.end()));
+  return {};
+}
+
+std::string upper(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(ch - 'a' + 'A');
+  return text;
+}
+
+TEST(ClaimEndToEnd, BoardLettersClaimedAndAddedOnYes) {
+  GameFolder folder;
+  const std::string delivered = readFile(folder.path / "dictiona");
+  ASSERT_FALSE(delivered.empty());
+
+  PtyOptions options;
+  options.program = PENTAFLASH_QUICK_BIN;
+  options.folder = folder.path.string();
+  PtyTerminal t(options);
+
+  ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) << t.screenText();
+  t.send("n");
+  ASSERT_TRUE(t.waitForText("TEAM 1>")) << t.screenText();
+  t.send("ANN\r");
+  ASSERT_TRUE(t.waitForText("TEAM 2>")) << t.screenText();
+  t.send("BOB\r");
+  ASSERT_TRUE(t.waitForText("ARE YOU SURE")) << t.screenText();
+  t.send("y");
+  ASSERT_TRUE(t.waitForText("press ENTER to begin ROUND 1")) << t.screenText();
+  t.send("\r");
+
+  std::string word;
+  ASSERT_TRUE(t.waitUntil(
+      [&] {
+        if (t.row(2).find("PUSH YOUR BUTTON") == std::string::npos) return false;
+        word = unknownWordFrom(boardLetters(t), delivered);
+        return !word.empty();
+      },
+      60000))
+      << t.screenText();
+
+  t.send("a");
+  ASSERT_TRUE(t.waitForText("ENTER WORD")) << t.screenText();
+  t.send(word + "\r");
+  ASSERT_TRUE(t.waitForText("SHOULD I ADD IT?(Y/N)", 10000)) << word << "\n" << t.screenText();
+  EXPECT_NE(t.screenText().find("NOT IN MY DICTIONARY"), std::string::npos);
+  t.send("y");
+
+  // Accepted: listed first in the left panel, and the file ends with it.
+  ASSERT_TRUE(
+      t.waitUntil([&] { return t.row(7).find("1» " + upper(word)) != std::string::npos; }, 10000))
+      << word << "\n"
+      << t.screenText();
+  EXPECT_EQ(readFile(folder.path / "dictiona"), delivered + word + "\r\n");
+  EXPECT_NE(t.row(19).find(" SCORE:"), std::string::npos) << t.screenText();
+  EXPECT_EQ(t.row(19).find("SCORE:-"), std::string::npos) << t.screenText();
+
+  // Quit, and leave the goodbye screen with a key.
+  t.send("*");
+  t.waitUntil([&] { return false; }, 1500);
+  t.send(" ");
+  auto status = t.waitExit(10000);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << describeStatus(status) << "\n"
+      << t.screenText();
+  EXPECT_EQ(t.restoreProblems(), "") << t.screenText();
+  // Nothing but the game's own files is left behind in the folder.
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.path))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names.count("dictiona"), 1u);
+  for (const auto& name : names) EXPECT_EQ(name.find(".new"), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace pf::e2e

@@ -1,0 +1,50 @@
+// A scripted player for whole simulated games: whenever the game waits for
+// a key that no test scheduled, it reads the screen, recognises the question
+// and answers it as its plan says.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/sim_game.h"
+
+namespace pf::test {
+
+struct PlayerPlan {
+  bool wantInstructions = false;
+  std::string team1 = "ALPHA";
+  std::string team2 = "BRAVO";
+  // Called once per deal pass while letters are dealt (whenever the game
+  // polls the keyboard between deals); returns the keys to press, or "" to
+  // let dealing go on. It sees the game, so it can read the board.
+  std::function<std::string(Game&)> duringRound;
+  // The word typed at "ENTER WORD" (given the claiming team's board).
+  std::function<std::string(Game&)> claimedWord = [](Game&) { return std::string("zzzzz"); };
+  char addToDictionary = 'N';
+  std::function<std::string(Game&)> bonusAnswer = [](Game&) { return std::string("wrong"); };
+  char playAgain = 'N';
+};
+
+// Five different letters that stand on the board, in board order, or ""
+// when there are not five.
+std::string fiveDifferentBoardLetters(const Game& game);
+
+class AutoPlayer {
+ public:
+  AutoPlayer(SimGame& sg, PlayerPlan plan);
+  // Every answer given, in order, as "<screen>:<keys>", for test messages.
+  const std::vector<std::string>& log() const { return log_; }
+  std::string logText() const;
+
+ private:
+  void answer(SimulatedPlatform& sim);
+  bool showing(std::string_view text) const;
+
+  SimGame& sg_;
+  PlayerPlan plan_;
+  std::vector<std::string> log_;
+  int lastDealPassFrame_ = -1;
+};
+
+}  // namespace pf::test
