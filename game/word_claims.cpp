@@ -7,6 +7,7 @@
 #include "console/tones.h"
 #include "game/dictionary.h"
 #include "game/team_panels.h"
+#include "game/yes_no.h"
 
 namespace pf {
 
@@ -36,20 +37,6 @@ bool hasRepeatedLetter(const Line& word) {
 // The pause after a length, board or repetition message: the players read
 // it in the standard pacing; the quick pacing goes straight on.
 void holdRejection(Game& game) { game.console.delayMs(game.pacing.rejectionHoldMs); }
-
-// Reads keys until "Y" or "N" ("y" and "n" count as such), unechoed. Every
-// other key is dropped, a key without a character with its scan code.
-char askYesNo(Console& con) {
-  for (;;) {
-    int key = con.readKey();
-    if (key == 0) {
-      con.readKey();
-      continue;
-    }
-    if (key == 'y' || key == 'Y') return 'Y';
-    if (key == 'n' || key == 'N') return 'N';
-  }
-}
 
 // The head of a rejection message: its "S O R R Y" line, an empty row when
 // gap is set, and the word behind its indent.
@@ -138,7 +125,7 @@ void validateWord(Game& game, Line word, std::string& verdict, int team) {
     con.writeLine("NOT IN MY DICTIONARY");
     con.writeLine("");
     con.writeText("SHOULD I ADD IT?(Y/N)>");
-    char answer = askYesNo(con);
+    char answer = readYesNo(con);
     con.clearWindow();
     if (answer == 'N')
       verdict = "no";
