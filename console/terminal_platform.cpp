@@ -389,6 +389,7 @@ void TerminalPlatform::handleSignals() {
 
 void TerminalPlatform::suspend() {
   player_.play(0);
+  player_.drain();  // the device takes silence before the process stops
   leaveTerminal();
   // Stop for real with the default action, then take the signal back.
   signal(SIGTSTP, SIG_DFL);

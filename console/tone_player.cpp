@@ -71,6 +71,12 @@ void TonePlayer::close() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void TonePlayer::drain(int maxMs) {
+  if (device_ == 0) return;
+  uint64_t until = samples_.load() + 2 * kBufferSamples;
+  for (int waited = 0; waited < maxMs && samples_.load() < until; ++waited) SDL_Delay(1);
+}
+
 void TonePlayer::hold() {
   if (device_ != 0) SDL_LockAudioDevice(device_);
 }

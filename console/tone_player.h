@@ -30,6 +30,9 @@ class TonePlayer {
   // Sounds hz hertz until the next call; 0 is silence.
   void play(int hz) { hz_.store(hz < 0 ? 0 : hz); }
   int playing() const { return hz_.load(); }
+  // Waits (at most maxMs) until the device has taken two more buffers, so
+  // that what it plays next is what play() last asked for.
+  void drain(int maxMs = 50);
   // Keeps the device from taking samples until release(), so that a change
   // made meanwhile lands exactly where the device stands (for exact timing
   // in tests and measurements).

@@ -178,6 +178,20 @@ TEST(TonePlayer, RecordsTheToneSequencesWithoutGaps) {
   EXPECT_NEAR(errorLength, 500, 10) << "the falling tones follow each other with no gap";
 }
 
+TEST(TonePlayer, DrainWaitsForTheDeviceToTakeTwoBuffers) {
+  std::string file = ::testing::TempDir() + "drain-" + std::to_string(::getpid()) + ".raw";
+  {
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv output("SDL_DISKAUDIOFILE", file);
+    TonePlayer player;
+    ASSERT_TRUE(player.open());
+    uint64_t before = player.samplesPlayed();
+    player.drain(1000);
+    EXPECT_GE(player.samplesPlayed(), before + 2 * TonePlayer::kBufferSamples);
+  }
+  std::remove(file.c_str());
+}
+
 TEST(TonePlayer, WithoutADevicePlaysOnSilently) {
   ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
   TonePlayer player;
@@ -186,6 +200,8 @@ TEST(TonePlayer, WithoutADevicePlaysOnSilently) {
   player.play(440);
   EXPECT_EQ(player.playing(), 440);
   player.play(0);
+  player.drain();  // returns at once
+  EXPECT_EQ(player.samplesPlayed(), 0u);
   player.close();
 }
 
