@@ -296,6 +296,18 @@ TEST_F(TerminalTest, RuntimeErrorReportFollowsTheRestore) {
   EXPECT_EQ(t.cursorColumn(), 1);
 }
 
+TEST(UnknownTerminal, SaysSoAndEnds) {
+  PtyOptions options;
+  options.program = TERMINAL_PROBE_BIN;
+  options.term = "no-such-terminal";
+  PtyTerminal t(options);
+  auto status = t.waitExit();
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describeStatus(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_TRUE(t.waitForText("cannot use a terminal of type \"no-such-terminal\"", 1000))
+      << t.screenText();
+}
+
 // The programs refuse to run without a terminal and write nothing to it.
 TEST(NotATerminal, ProgramsSayTheyNeedOne) {
   for (const char* program : {TERMINAL_PROBE_BIN, PENTAFLASH_BIN, SHOWDOCS_BIN}) {
