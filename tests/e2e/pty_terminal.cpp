@@ -71,7 +71,12 @@ std::vector<std::string> childEnvironment(const PtyOptions& options) {
   env.push_back("LANG=" + options.locale);
   env.push_back("LC_ALL=" + options.locale);
   env.push_back("SDL_AUDIODRIVER=dummy");  // tests make no sound
-  for (const std::string& extra : options.env) env.push_back(extra);
+  // A setting asked for replaces one of the same name.
+  for (const std::string& extra : options.env) {
+    std::string name = extra.substr(0, extra.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    env.push_back(extra);
+  }
   return env;
 }
 

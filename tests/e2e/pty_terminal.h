@@ -28,7 +28,7 @@ struct PtyOptions {
   std::string locale = "C.UTF-8";
   int rows = 25;
   int cols = 80;
-  std::vector<std::string> env;  // more NAME=VALUE settings
+  std::vector<std::string> env;  // more NAME=VALUE settings, replacing any of the same name
 };
 
 // One cell as the terminal shows it. Colours are palette indexes, -1 for the
