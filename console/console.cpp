@@ -69,13 +69,14 @@ void Console::delayMs(int ms) {
   present();
   if (ms <= 0) return;
   uint64_t now = platform_.nowMs();
-  // A pause that follows the previous one straight away is measured from
-  // that pause's deadline, so oversleeping does not add up over many pauses.
-  uint64_t start = (lastDeadline_ != 0 && now >= lastDeadline_ && now - lastDeadline_ <= 2)
-                       ? lastDeadline_
-                       : now;
-  lastDeadline_ = start + static_cast<uint64_t>(ms);
-  platform_.sleepUntil(lastDeadline_);
+  // A pause that follows the previous one straight away gives back what the
+  // previous one overslept, so oversleeping does not add up over many pauses.
+  uint64_t start = now;
+  if (now >= wokeAt_ && now - wokeAt_ <= 2) start = now - std::min(overslept_, now);
+  uint64_t deadline = start + static_cast<uint64_t>(ms);
+  platform_.sleepUntil(deadline);
+  wokeAt_ = platform_.nowMs();
+  overslept_ = wokeAt_ > deadline ? wokeAt_ - deadline : 0;
 }
 
 void Console::soundOn(int hz) {

@@ -68,7 +68,8 @@ class Console {
   // Polls in a row without any other console work between them: each waits
   // a little longer, so a loop that only polls costs no CPU.
   int idlePolls_ = 0;
-  uint64_t lastDeadline_ = 0;
+  uint64_t wokeAt_ = 0;
+  uint64_t overslept_ = 0;
 };
 
 }  // namespace pf

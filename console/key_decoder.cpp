@@ -143,6 +143,9 @@ void KeyDecoder::feed(uint8_t byte) {
     case State::escape:
       escape(byte);
       break;
+    case State::escapeTwice:
+      escapeTwice(byte);
+      break;
     case State::csi:
     case State::csiLinux:
     case State::ss3:
@@ -162,6 +165,9 @@ KeyEvent KeyDecoder::take() {
 
 void KeyDecoder::endOfWait() {
   if (state_ == State::escape) {
+    keys_.push_back(KeyEvent{kEsc, 0});
+  } else if (state_ == State::escapeTwice) {
+    keys_.push_back(KeyEvent{kEsc, 0});
     keys_.push_back(KeyEvent{kEsc, 0});
   } else if (state_ == State::ss3 && params_.empty()) {
     alt_ = true;  // ESC O alone is Alt+O
@@ -218,7 +224,7 @@ void KeyDecoder::escape(uint8_t byte) {
   } else if (byte == 'O') {
     startSequence(State::ss3);
   } else if (byte == kEsc) {
-    keys_.push_back(KeyEvent{kEsc, 0});  // the first was a lone Escape
+    state_ = State::escapeTwice;
   } else if (byte >= 0x20 && byte != 0x7F) {
     // ESC before a character is how terminals send Alt with it.
     state_ = State::ground;
@@ -227,6 +233,20 @@ void KeyDecoder::escape(uint8_t byte) {
   } else {
     state_ = State::ground;  // Alt with Enter, Tab, Backspace...: no key
   }
+}
+
+// ESC ESC: Alt with a key whose own sequence starts with ESC (ESC ESC [ A is
+// Alt+Up on some terminals), or Escape pressed twice.
+void KeyDecoder::escapeTwice(uint8_t byte) {
+  if (byte == '[' || byte == 'O') {
+    startSequence(byte == '[' ? State::csi : State::ss3);
+    alt_ = true;
+    return;
+  }
+  keys_.push_back(KeyEvent{kEsc, 0});  // the first was a lone Escape
+  if (byte == kEsc) return;            // and the next two are still open
+  state_ = State::escape;
+  escape(byte);
 }
 
 void KeyDecoder::startSequence(State state) {

@@ -53,10 +53,11 @@ class KeyDecoder {
   KeyEvent take();
 
  private:
-  enum class State { ground, escape, csi, csiLinux, ss3, utf8 };
+  enum class State { ground, escape, escapeTwice, csi, csiLinux, ss3, utf8 };
 
   void ground(uint8_t byte);
   void escape(uint8_t byte);
+  void escapeTwice(uint8_t byte);
   void sequence(uint8_t byte);
   void utf8Continuation(uint8_t byte);
   void finishCsi(uint8_t final);

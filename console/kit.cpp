@@ -18,6 +18,21 @@ void centreBox(Console& con) {
   con.clearWindow();
 }
 
+void centreFrame(Console& con) {
+  con.setWindow(30, 7, 53, 20);
+  con.setBackground(8);
+  con.clearWindow();
+  con.setWindow(28, 6, 52, 19);
+  con.setBackground(6);
+  con.clearWindow();
+  con.setWindow(29, 7, 51, 18);
+  con.setBackground(3);
+  con.clearWindow();
+  con.setWindow(30, 8, 50, 17);
+  con.setBackground(3);
+  con.clearWindow();
+}
+
 void clearMenuBar(Console& con) {
   con.setWindow(1, 25, 79, 25);
   con.setBackground(1);

@@ -12,6 +12,9 @@ namespace pf {
 void resetScreen(Console& con);
 // The 21x10 centre window (30,8)-(50,17), cyan, cleared, left current.
 void centreBox(Console& con);
+// The brown frame round the centre box over its shadow, which starts two
+// columns right of the frame; the cleared cyan centre box is left current.
+void centreFrame(Console& con);
 // Bottom row, columns 1-79, cleared in blue; column 80 is left as it was.
 void clearMenuBar(Console& con);
 // The cyan banner strip (21,2)-(60,3) with its shadow; the text in magenta

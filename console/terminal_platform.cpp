@@ -86,7 +86,9 @@ void watchSignal(int sig, void (*handler)(int) = noteSignal) {
 // Prepares the last resort's reset: attributes off, default colours, the
 // cursor shown and put below the field on row `row` (0-based).
 void prepareEmergencyReset(int row) {
-  std::string text;
+  // CAN first: it abandons any escape sequence the program was in the middle
+  // of sending when the signal came.
+  std::string text = "\x18";
   for (const char* cap : {exit_attribute_mode, orig_pair, cursor_normal}) {
     if (cap != nullptr) text += cap;
   }
@@ -387,6 +389,7 @@ void TerminalPlatform::handleSignals() {
 
 void TerminalPlatform::suspend() {
   player_.play(0);
+  player_.drain();  // the device takes silence before the process stops
   leaveTerminal();
   // Stop for real with the default action, then take the signal back.
   signal(SIGTSTP, SIG_DFL);

@@ -71,6 +71,20 @@ void TonePlayer::close() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void TonePlayer::drain(int maxMs) {
+  if (device_ == 0) return;
+  uint64_t until = samples_.load() + 2 * kBufferSamples;
+  for (int waited = 0; waited < maxMs && samples_.load() < until; ++waited) SDL_Delay(1);
+}
+
+void TonePlayer::hold() {
+  if (device_ != 0) SDL_LockAudioDevice(device_);
+}
+
+void TonePlayer::release() {
+  if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
 // A square wave whose phase runs on across pitch changes, so one tone
 // follows the other with no gap and no click of a restarted cycle.
 void TonePlayer::fill(void* self, uint8_t* stream, int len) {
@@ -78,6 +92,7 @@ void TonePlayer::fill(void* self, uint8_t* stream, int len) {
   auto* out = reinterpret_cast<int16_t*>(stream);
   int count = len / static_cast<int>(sizeof(int16_t));
   uint64_t hz = static_cast<uint64_t>(player->hz_.load());
+  player->samples_.fetch_add(static_cast<uint64_t>(count));
   if (hz == 0 || hz >= kSampleRate / 2) {
     for (int i = 0; i < count; ++i) out[i] = 0;
     player->phase_ = 0;

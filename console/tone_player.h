@@ -30,12 +30,23 @@ class TonePlayer {
   // Sounds hz hertz until the next call; 0 is silence.
   void play(int hz) { hz_.store(hz < 0 ? 0 : hz); }
   int playing() const { return hz_.load(); }
+  // Waits (at most maxMs) until the device has taken two more buffers, so
+  // that what it plays next is what play() last asked for.
+  void drain(int maxMs = 50);
+  // Keeps the device from taking samples until release(), so that a change
+  // made meanwhile lands exactly where the device stands (for exact timing
+  // in tests and measurements).
+  void hold();
+  void release();
+  // Samples handed to the device since it opened: the audio's own clock.
+  uint64_t samplesPlayed() const { return samples_.load(); }
 
  private:
   static void fill(void* self, uint8_t* stream, int len);
 
   uint32_t device_ = 0;
   std::atomic<int> hz_{0};
+  std::atomic<uint64_t> samples_{0};
   // Position in the current wave period, in units of 1/kSampleRate of a
   // cycle times hz (kept by the audio thread only).
   uint64_t phase_ = 0;

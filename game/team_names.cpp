@@ -2,37 +2,19 @@
 
 #include <string>
 
+#include "console/kit.h"
 #include "game/yes_no.h"
 
 namespace pf {
 
 namespace {
 
-constexpr int kBrown = 6;
-constexpr int kCyan = 3;
 constexpr int kMagenta = 5;
 constexpr int kWhite = 15;
 constexpr uint8_t kUpperHalfBlock = 223;
 constexpr size_t kRuleLength = 21;  // the centre window's width
 constexpr int kBuzzHz = 100;
 constexpr int kBuzzMs = 3000;
-
-// The centre frame; its shadow starts two columns right of the frame. The
-// innermost 21x10 window is left current.
-void drawCentreFrame(Console& con) {
-  con.setWindow(30, 7, 53, 20);
-  con.setBackground(8);
-  con.clearWindow();
-  con.setWindow(28, 6, 52, 19);
-  con.setBackground(kBrown);
-  con.clearWindow();
-  con.setWindow(29, 7, 51, 18);
-  con.setBackground(kCyan);
-  con.clearWindow();
-  con.setWindow(30, 8, 50, 17);
-  con.setBackground(kCyan);
-  con.clearWindow();
-}
 
 void askName(Game& game, int team, bool notice) {
   Console& con = game.console;
@@ -81,7 +63,7 @@ void enterTeamNames(Game& game) {
   bool notice = false;
   char answer = 'N';
   while (answer != 'Y') {
-    drawCentreFrame(con);
+    centreFrame(con);
     con.writeLine();
     askName(game, 1, notice);
     askName(game, 2, notice);

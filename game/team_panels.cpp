@@ -33,22 +33,6 @@ void drawPanelFrames(Game& game) {
   framedBox(game.console, 66, 4, 78, 21, kCyan);
 }
 
-void drawCentreFrame(Game& game) {
-  Console& con = game.console;
-  con.setWindow(30, 7, 53, 20);
-  con.setBackground(8);
-  con.clearWindow();
-  con.setWindow(28, 6, 52, 19);
-  con.setBackground(6);
-  con.clearWindow();
-  con.setWindow(29, 7, 51, 18);
-  con.setBackground(kCyan);
-  con.clearWindow();
-  con.setWindow(30, 8, 50, 17);
-  con.setBackground(kCyan);
-  con.clearWindow();
-}
-
 void drawTeamPanel(Game& game, Name name) {
   Console& con = game.console;
   GameState& s = game.state;
@@ -116,7 +100,7 @@ void roundIntro(Game& game) {
 void startRoundScreen(Game& game) {
   drawTeamPanel(game, game.state.teams[1].name);
   drawTeamPanel(game, game.state.teams[2].name);
-  drawCentreFrame(game);
+  centreFrame(game.console);
   roundIntro(game);
 }
 
@@ -126,7 +110,7 @@ void continueRoundScreen(Game& game) {
   drawTeamPanel(game, game.state.teams[1].name);
   drawTeamPanel(game, game.state.teams[2].name);
   showRemainingLetters(game);
-  drawCentreFrame(game);
+  centreFrame(game.console);
   showBanner(con, "     press ENTER to continue ROUND ");
   con.setWindow(30, 8, 50, 17);
   con.setBackground(kCyan);

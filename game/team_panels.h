@@ -26,8 +26,5 @@ void continueRoundScreen(Game& game);
 
 // The cyan frames of both panels, each over its black shadow.
 void drawPanelFrames(Game& game);
-// The brown frame round the centre box, its shadow two columns to the right,
-// and the cleared cyan centre box left current.
-void drawCentreFrame(Game& game);
 
 }  // namespace pf

@@ -21,10 +21,9 @@ esac
 
 ensure_packages "${build_packages[@]}"
 
+# The "release" presets of CMakePresets.json: build/release, no tests.
 build="$repo_root/build/release"
-cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPENTAFLASH_TESTS=OFF -DPENTAFLASH_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(job_count)" --target pentaflash pentaflash-quick showdocs
+(cd "$repo_root" && cmake --preset release >/dev/null && cmake --build --preset release -j "$(job_count)")
 
 # A file missing from play/ is copied in; a file already there is the
 # players' own and is never overwritten.

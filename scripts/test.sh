@@ -10,12 +10,11 @@ packages=("${build_packages[@]}" libgtest-dev libvterm-dev faketime tmux)
 [ -f "$repo_root/bench/CMakeLists.txt" ] && packages+=(libbenchmark-dev)
 ensure_packages "${packages[@]}"
 
-build="$repo_root/build/test"
-cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPENTAFLASH_SANITIZE=ON -DPENTAFLASH_TESTS=ON
-cmake --build "$build" -j "$(job_count)"
+# The "test" presets of CMakePresets.json: build/test, sanitizers on.
+cd "$repo_root"
+cmake --preset test
+cmake --build --preset test -j "$(job_count)"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-cd "$build"
-ctest --output-on-failure --timeout 600 -j "$(job_count)" </dev/null
+ctest --preset test -j "$(job_count)" </dev/null

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/program_end.h"
 #include "console/simulated_platform.h"
@@ -92,6 +93,34 @@ TEST_F(ConsoleTest, DelayAdvancesTheClockAndShowsTheScreen) {
   con.delayMs(0);
   con.delayMs(-5);
   EXPECT_EQ(sim.now(), 40u);
+}
+
+// A platform whose pauses wake a little late, as real ones do.
+struct LateWaker : SimulatedPlatform {
+  std::vector<uint64_t> deadlines;
+  void sleepUntil(uint64_t deadlineMs) override {
+    deadlines.push_back(deadlineMs);
+    SimulatedPlatform::sleepUntil(deadlineMs + 2);
+  }
+};
+
+TEST(ConsoleDelay, BackToBackPausesDoNotAddUpTheirOversleep) {
+  LateWaker late;
+  Console con(late);
+  for (int i = 0; i < 5; ++i) con.delayMs(100);
+  EXPECT_EQ(late.deadlines, (std::vector<uint64_t>{100, 200, 300, 400, 500}));
+  // A pause after other waiting starts from now.
+  late.advance(50);
+  con.delayMs(100);
+  EXPECT_EQ(late.deadlines.back(), 652u);
+}
+
+TEST_F(ConsoleTest, PausesAfterPollsStartFromNow) {
+  con.delayMs(100);
+  EXPECT_FALSE(con.keyPressed());
+  EXPECT_FALSE(con.keyPressed());  // the second poll waits a millisecond
+  con.delayMs(100);
+  EXPECT_EQ(sim.now(), 201u);
 }
 
 TEST_F(ConsoleTest, WritesAloneShowNothing) {

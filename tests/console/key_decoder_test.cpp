@@ -57,6 +57,13 @@ const Case kCases[] = {
     {"NUL is no key", std::string("a\0b", 3), {ch('a'), ch('b')}},
     {"lone escape", "\x1b", {ch(27)}},
     {"two escapes", "\x1b\x1b", {ch(27), ch(27)}},
+    {"three escapes", "\x1b\x1b\x1b", {ch(27), ch(27), ch(27)}},
+    {"escape then alt letter",
+     "\x1b\x1b"
+     "a",
+     {ch(27), sc(30)}},
+    {"alt arrow as ESC ESC [", "\x1b\x1b[A\x1b\x1b[D", {sc(152), sc(155)}},
+    {"alt F1 as ESC ESC O", "\x1b\x1bOP", {sc(104)}},
     {"xterm arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {sc(72), sc(80), sc(77), sc(75)}},
     {"application-mode arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", {sc(72), sc(80), sc(77), sc(75)}},
     {"home and end, CSI and SS3", "\x1b[H\x1b[F\x1bOH\x1bOF", {sc(71), sc(79), sc(71), sc(79)}},

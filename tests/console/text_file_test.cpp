@@ -1,5 +1,6 @@
 #include "console/text_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,24 +14,16 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "fault/file_helpers.h"
 #include "support/sim_game.h"
 
 namespace pf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::folderEntries;
+using test::readAllLines;
 using test::TempFolder;
-
-// Every line of the file, read until eof().
-std::vector<std::string> allLines(const std::string& name, size_t maxLen = 255) {
-  TextFile f;
-  f.assign(name);
-  f.openRead();
-  std::vector<std::string> lines;
-  while (!f.eof()) lines.push_back(f.readLine(maxLen));
-  f.close();
-  return lines;
-}
 
 RuntimeError errorOf(const std::function<void()>& operation) {
   try {
@@ -39,13 +32,6 @@ RuntimeError errorOf(const std::function<void()>& operation) {
     return error;
   }
   return RuntimeError{0, "no error"};
-}
-
-std::vector<std::string> folderEntries() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A test name made of a case's description.
@@ -68,7 +54,7 @@ class ReadLines : public ::testing::TestWithParam<LineCase> {};
 TEST_P(ReadLines, SplitsAsTheConventionsSay) {
   TempFolder folder;
   folder.write("f", GetParam().bytes);
-  EXPECT_EQ(allLines("f"), GetParam().lines) << GetParam().what;
+  EXPECT_EQ(readAllLines("f"), GetParam().lines) << GetParam().what;
 }
 
 using namespace std::string_literals;
@@ -259,21 +245,40 @@ TEST(TextFileErrors, AFolderOrAPipeInTheFilesPlaceIsError5) {
   EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
 }
 
+// Runs checks as an ordinary user: in a child process that gives up root
+// when the tests run as root, since permission bits do not bind root.
+void asOrdinaryUser(const TempFolder& folder, const std::function<void()>& checks) {
+  if (::geteuid() != 0) return checks();
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kNobody), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(2);
+    checks();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks failed as user nobody";
+}
+
 TEST(TextFileErrors, UnreadableAndReadOnlyFilesAreError5) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
   TempFolder folder;
-  folder.write("TP", "keep\r\n");
-  fs::permissions("TP", fs::perms::owner_write);
-  TextFile f;
-  f.assign("TP");
-  EXPECT_EQ(errorOf([&] { f.openRead(); }).code, ioerror::kAccessDenied);
-  fs::permissions("TP", fs::perms::owner_read);
-  EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
-  EXPECT_EQ(folder.read("TP"), "keep\r\n");
-  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  f.assign("new");
-  EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
-  fs::permissions(folder.path(), fs::perms::owner_all);
+  asOrdinaryUser(folder, [&] {
+    folder.write("TP", "keep\r\n");
+    fs::permissions("TP", fs::perms::owner_write);
+    TextFile f;
+    f.assign("TP");
+    EXPECT_EQ(errorOf([&] { f.openRead(); }).code, ioerror::kAccessDenied);
+    fs::permissions("TP", fs::perms::owner_read);
+    EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
+    EXPECT_EQ(folder.read("TP"), "keep\r\n");
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    f.assign("new");
+    EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
+    fs::permissions(folder.path(), fs::perms::owner_all);
+  });
 }
 
 TEST(TextFileErrors, OperationsInTheWrongModeHaveTheirOwnNumbers) {
@@ -316,7 +321,7 @@ TEST(TextFileWrite, WritesCrLfAndDecimalNumbersReplacingTheOldContent) {
   f.writeLine("");
   f.close();
   EXPECT_EQ(folder.read("TP"), "BOB\r\n-12\r\nx32767\r\n");
-  EXPECT_EQ(allLines("TP"), (std::vector<std::string>{"BOB", "-12", "x32767"}));
+  EXPECT_EQ(readAllLines("TP"), (std::vector<std::string>{"BOB", "-12", "x32767"}));
 }
 
 TEST(TextFileWrite, TheOldFileStaysUntilClose) {
@@ -395,8 +400,8 @@ TEST(TextFileWrite, ThroughASymbolicLinkReplacesTheTarget) {
 TEST(TextFileNames, AreMatchedWithoutRegardToCaseWhenTheExactNameIsAbsent) {
   TempFolder folder;
   folder.write("TP", "BOB\r\n");
-  EXPECT_EQ(allLines("tp"), std::vector<std::string>{"BOB"});
-  EXPECT_EQ(allLines("Tp"), std::vector<std::string>{"BOB"});
+  EXPECT_EQ(readAllLines("tp"), std::vector<std::string>{"BOB"});
+  EXPECT_EQ(readAllLines("Tp"), std::vector<std::string>{"BOB"});
   TextFile f;
   f.assign("tp");
   f.openWrite();
@@ -411,10 +416,10 @@ TEST(TextFileNames, TheExactNameWinsAndAmongOthersTheFirstInByteOrder) {
   TempFolder folder;
   folder.write("tP", "lower-upper\r\n");
   folder.write("Tp", "upper-lower\r\n");
-  EXPECT_EQ(allLines("TP"), std::vector<std::string>{"upper-lower"});
+  EXPECT_EQ(readAllLines("TP"), std::vector<std::string>{"upper-lower"});
   folder.write("TP", "exact\r\n");
-  EXPECT_EQ(allLines("TP"), std::vector<std::string>{"exact"});
-  EXPECT_EQ(allLines("tP"), std::vector<std::string>{"lower-upper"});
+  EXPECT_EQ(readAllLines("TP"), std::vector<std::string>{"exact"});
+  EXPECT_EQ(readAllLines("tP"), std::vector<std::string>{"lower-upper"});
 }
 
 TEST(TextFileNames, AMissingNameInAnyCaseIsCreatedAsGiven) {
@@ -447,8 +452,8 @@ TEST(TextFileTemporaries, ALeftoverIsIgnoredByReadersAndRemovedByTheNextRewrite)
   // A writer that still runs (our parent) keeps its temporary file.
   std::string live = ".TP.new." + std::to_string(::getppid());
   folder.write(live, "busy");
-  EXPECT_EQ(allLines("TP"), std::vector<std::string>{"old"});
-  EXPECT_EQ(allLines("tp"), std::vector<std::string>{"old"});
+  EXPECT_EQ(readAllLines("TP"), std::vector<std::string>{"old"});
+  EXPECT_EQ(readAllLines("tp"), std::vector<std::string>{"old"});
   TextFile f;
   f.assign("TP");
   f.openWrite();

@@ -21,24 +21,38 @@
 namespace pf {
 namespace {
 
-// The simulated platform's keys, with the real clock and real pauses, and
-// its tones sent to a TonePlayer.
-class RealTimePlatform : public SimulatedPlatform {
+// The simulated platform's keys, with its clock and pauses on the audio
+// device's own clock (the samples it has taken), and its tones sent to a
+// TonePlayer. A pause ends with the device held, until the next tone change
+// or pause, so the recording shows each tone exactly as long as the program
+// asked for, to the device's 10 ms buffer, however busy the machine is.
+class AudioClockPlatform : public SimulatedPlatform {
  public:
-  explicit RealTimePlatform(TonePlayer& player) : player_(player) {}
-  uint64_t nowMs() override {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-  }
+  explicit AudioClockPlatform(TonePlayer& player) : player_(player) {}
+  ~AudioClockPlatform() override { letGo(); }
+  uint64_t nowMs() override { return player_.samplesPlayed() * 1000 / TonePlayer::kSampleRate; }
   void sleepUntil(uint64_t deadlineMs) override {
-    std::this_thread::sleep_until(
-        std::chrono::steady_clock::time_point(std::chrono::milliseconds(deadlineMs)));
+    letGo();
+    for (;;) {
+      player_.hold();
+      if (nowMs() >= deadlineMs) break;
+      player_.release();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    held_ = true;
   }
-  void tone(int hz) override { player_.play(hz); }
+  void tone(int hz) override {
+    player_.play(hz);
+    letGo();
+  }
+  void letGo() {
+    if (held_) player_.release();
+    held_ = false;
+  }
 
  private:
   TonePlayer& player_;
+  bool held_ = false;
 };
 
 // Sets an environment variable for the lifetime of the object.
@@ -131,13 +145,14 @@ TEST(TonePlayer, RecordsTheToneSequencesWithoutGaps) {
     ScopedEnv output("SDL_DISKAUDIOFILE", file);
     TonePlayer player;
     ASSERT_TRUE(player.open()) << "the disk audio driver did not open";
-    RealTimePlatform platform(player);
+    AudioClockPlatform platform(player);
     Console con(platform);
     con.delayMs(100);
     toneError(con);
     con.delayMs(200);
     toneCorrect(con);
     con.delayMs(100);
+    platform.letGo();
     player.close();
   }
   std::ifstream in(file, std::ios::binary);
@@ -155,13 +170,26 @@ TEST(TonePlayer, RecordsTheToneSequencesWithoutGaps) {
   ASSERT_EQ(found.size(), std::size(expected)) << describe(found);
   for (size_t i = 0; i < found.size(); ++i) {
     EXPECT_NEAR(found[i].hz, expected[i].hz, expected[i].hz * 0.01) << i << ": " << describe(found);
-    // A pitch change lands at the next 10 ms buffer of the device, and the
-    // disk driver's clock runs a little behind the real one.
-    EXPECT_NEAR(found[i].ms, expected[i].ms, 15) << i << ": " << describe(found);
+    // A pitch change lands at the start of the device's next 10 ms buffer.
+    EXPECT_NEAR(found[i].ms, expected[i].ms, 10) << i << ": " << describe(found);
   }
   double errorLength = 0;
   for (size_t i = 0; i < 5; ++i) errorLength += found[i].ms;
-  EXPECT_NEAR(errorLength, 500, 20) << "the falling tones follow each other with no gap";
+  EXPECT_NEAR(errorLength, 500, 10) << "the falling tones follow each other with no gap";
+}
+
+TEST(TonePlayer, DrainWaitsForTheDeviceToTakeTwoBuffers) {
+  std::string file = ::testing::TempDir() + "drain-" + std::to_string(::getpid()) + ".raw";
+  {
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv output("SDL_DISKAUDIOFILE", file);
+    TonePlayer player;
+    ASSERT_TRUE(player.open());
+    uint64_t before = player.samplesPlayed();
+    player.drain(1000);
+    EXPECT_GE(player.samplesPlayed(), before + 2 * TonePlayer::kBufferSamples);
+  }
+  std::remove(file.c_str());
 }
 
 TEST(TonePlayer, WithoutADevicePlaysOnSilently) {
@@ -172,6 +200,8 @@ TEST(TonePlayer, WithoutADevicePlaysOnSilently) {
   player.play(440);
   EXPECT_EQ(player.playing(), 440);
   player.play(0);
+  player.drain();  // returns at once
+  EXPECT_EQ(player.samplesPlayed(), 0u);
   player.close();
 }
 

@@ -40,12 +40,18 @@ struct GameFolder {
 };
 
 // The letters on the board: the centre box, screen rows 8-17, columns 30-50.
+// Only letters on their own background count (the board's cells; column 51
+// shows the box's cyan), so that text the round intro streamed into the box
+// and a frame that has reached the terminal only in part are never taken
+// for board letters.
 std::string boardLetters(const PtyTerminal& t) {
+  const int boxBackground = t.cell(51, 8).bg;
   std::string letters;
   for (int y = 8; y <= 17; ++y) {
     for (int x = 30; x <= 50; ++x) {
-      char32_t ch = t.cell(x, y).ch;
-      if (ch >= U'A' && ch <= U'Z') letters.push_back(static_cast<char>(ch));
+      TermCell cell = t.cell(x, y);
+      if (cell.ch >= U'A' && cell.ch <= U'Z' && cell.bg != boxBackground)
+        letters.push_back(static_cast<char>(cell.ch));
     }
   }
   return letters;

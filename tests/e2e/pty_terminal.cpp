@@ -71,7 +71,12 @@ std::vector<std::string> childEnvironment(const PtyOptions& options) {
   env.push_back("LANG=" + options.locale);
   env.push_back("LC_ALL=" + options.locale);
   env.push_back("SDL_AUDIODRIVER=dummy");  // tests make no sound
-  for (const std::string& extra : options.env) env.push_back(extra);
+  // A setting asked for replaces one of the same name.
+  for (const std::string& extra : options.env) {
+    std::string name = extra.substr(0, extra.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    env.push_back(extra);
+  }
   return env;
 }
 
@@ -209,10 +214,26 @@ void PtyTerminal::pump(int ms) {
   }
 }
 
+void PtyTerminal::settle(int quietMs, int longestMs) {
+  auto end = Clock::now() + std::chrono::milliseconds(longestMs);
+  char buffer[8192];
+  while (master_ >= 0 && Clock::now() < end) {
+    pollfd fd{master_, POLLIN, 0};
+    if (::poll(&fd, 1, quietMs) <= 0) return;  // quiet: the frame is complete
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  }
+}
+
 bool PtyTerminal::waitUntil(const std::function<bool()>& cond, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (cond()) return true;
+    // A frame may arrive in several reads: judge it once it is whole.
+    if (cond()) {
+      settle();
+      if (cond()) return true;
+    }
     if (Clock::now() >= deadline) return false;
     pump(10);
   }

@@ -28,7 +28,7 @@ struct PtyOptions {
   std::string locale = "C.UTF-8";
   int rows = 25;
   int cols = 80;
-  std::vector<std::string> env;  // more NAME=VALUE settings
+  std::vector<std::string> env;  // more NAME=VALUE settings, replacing any of the same name
 };
 
 // One cell as the terminal shows it. Colours are palette indexes, -1 for the
@@ -53,7 +53,11 @@ class PtyTerminal {
   // Reads the program's output into the screen for up to ms milliseconds
   // (until the output ends, when the program has gone).
   void pump(int ms);
-  // Pumps until cond holds or timeoutMs passes (real time); cond's result.
+  // Reads output until none has come for quietMs (at most longestMs): the
+  // frame being sent is then complete.
+  void settle(int quietMs = 30, int longestMs = 300);
+  // Pumps until cond holds on a complete frame, or timeoutMs passes (real
+  // time); cond's result.
   bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
   bool waitForText(std::string_view text, int timeoutMs = 5000);
 

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -294,6 +296,96 @@ TEST_F(TerminalTest, RuntimeErrorReportFollowsTheRestore) {
   EXPECT_EQ(t.row(y).substr(0, 17), "Runtime error 002") << picture();
   EXPECT_EQ(t.cell(1, y).bg, -1);
   EXPECT_EQ(t.cursorColumn(), 1);
+}
+
+TEST(UnknownTerminal, SaysSoAndEnds) {
+  PtyOptions options;
+  options.program = TERMINAL_PROBE_BIN;
+  options.term = "no-such-terminal";
+  PtyTerminal t(options);
+  auto status = t.waitExit();
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describeStatus(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_TRUE(t.waitForText("cannot use a terminal of type \"no-such-terminal\"", 1000))
+      << t.screenText();
+}
+
+// Stretches of a recording: silence, or a tone with its frequency.
+struct Stretch {
+  bool tone = false;
+  double ms = 0;
+  double hz = 0;
+};
+
+std::vector<Stretch> stretches(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  std::vector<Stretch> out;
+  size_t i = 0;
+  while (i < samples.size()) {
+    bool tone = samples[i] != 0;
+    size_t start = i, changes = 0;
+    while (i < samples.size() && (samples[i] != 0) == tone) {
+      if (tone && i > start && (samples[i] > 0) != (samples[i - 1] > 0)) ++changes;
+      ++i;
+    }
+    double ms = (i - start) / 48.0;
+    out.push_back({tone, ms, tone ? changes / 2.0 / (ms / 1000) : 0});
+  }
+  return out;
+}
+
+std::string describe(const std::vector<Stretch>& found) {
+  std::string text;
+  for (const Stretch& s : found) {
+    text += (s.tone ? std::to_string(static_cast<int>(s.hz)) + " Hz " : std::string("silence ")) +
+            std::to_string(static_cast<int>(s.ms)) + " ms; ";
+  }
+  return text;
+}
+
+// The tones reach the audio device (SDL's disk driver here); the driver's
+// messages never reach the screen; Ctrl-Z silences the held tone and fg
+// brings it back (the recording only runs while the program does, so an
+// unsilenced tone would show no gap at all).
+TEST_F(TerminalTest, TonesReachTheAudioDeviceAndSuspendSilencesThem) {
+  std::string file = folder_.path() + "/../pf-e2e-audio-" + std::to_string(::getpid()) + ".raw";
+  PtyOptions options;
+  options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + file};
+  PtyTerminal& t = startProbe(options);
+  EXPECT_EQ(t.screenText().find("disk"), std::string::npos) << picture();
+  t.send("t");
+  ASSERT_TRUE(t.waitForText("READY 116 ")) << picture();
+  t.pump(100);
+  t.send("h");
+  ASSERT_TRUE(t.waitForText("116 104 ")) << picture();
+  t.pump(200);
+  t.send("\x1a");
+  ASSERT_TRUE(t.waitStopped()) << picture();
+  t.continueProgram();
+  t.pump(200);
+  endProbe();
+  std::vector<Stretch> found = stretches(file);
+  std::remove(file.c_str());
+  std::vector<Stretch> tones;
+  for (const Stretch& s : found) {
+    if (s.tone) tones.push_back(s);
+  }
+  ASSERT_EQ(tones.size(), 3u) << describe(found);
+  EXPECT_NEAR(tones[0].hz, 988, 988 * 0.02) << describe(found);
+  EXPECT_NEAR(tones[0].ms, 100, 30) << describe(found);
+  EXPECT_NEAR(tones[1].hz, 440, 440 * 0.02) << describe(found);
+  EXPECT_NEAR(tones[2].hz, 440, 440 * 0.02) << describe(found);
+  // Between the two halves of the held tone: silence.
+  for (size_t i = 0; i + 2 < found.size(); ++i) {
+    if (found[i].tone && found[i].hz > 400 && found[i].hz < 480) {
+      ASSERT_FALSE(found[i + 1].tone);
+      EXPECT_GE(found[i + 1].ms, 10) << describe(found);
+      break;
+    }
+  }
 }
 
 // The programs refuse to run without a terminal and write nothing to it.

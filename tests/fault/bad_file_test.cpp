@@ -12,28 +12,19 @@
 
 #include "console/program_end.h"
 #include "console/text_file.h"
+#include "fault/file_helpers.h"
 #include "fuzz/text_reference.h"
 #include "support/sim_game.h"
 
 namespace pf::test {
 namespace {
 
-std::vector<std::string> readAll(const std::string& name, size_t maxLen) {
-  TextFile f;
-  f.assign(name);
-  f.openRead();
-  std::vector<std::string> lines;
-  while (!f.eof()) lines.push_back(f.readLine(maxLen));
-  f.close();
-  return lines;
-}
-
 TEST(BadFiles, AOneMegabyteLineKeepsItsFirstCharacters) {
   TempFolder folder;
   std::string huge(1 << 20, 'q');
   huge[0] = 'A';
   folder.write("dictiona", "first\r\n" + huge + "\r\nlast\r\n" + huge);
-  std::vector<std::string> lines = readAll("dictiona", 255);
+  std::vector<std::string> lines = readAllLines("dictiona", 255);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "first");
   EXPECT_EQ(lines[1], "A" + std::string(254, 'q'));
@@ -46,7 +37,7 @@ TEST(BadFiles, AHundredThousandLinesAreAllRead) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += "w" + std::to_string(i) + (i % 3 == 0 ? "\n" : "\r\n");
   folder.write("dictiona", bytes);
-  std::vector<std::string> lines = readAll("dictiona", 255);
+  std::vector<std::string> lines = readAllLines("dictiona", 255);
   ASSERT_EQ(lines.size(), 100000u);
   EXPECT_EQ(lines.front(), "w0");
   EXPECT_EQ(lines[65535], "w65535");
@@ -67,7 +58,7 @@ TEST(BadFiles, BinaryGarbageReadsAsTheConventionsSay) {
     if (round % 2 == 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), '\x1a'), bytes.end());
     folder.write("f", bytes);
     for (size_t maxLen : {size_t{0}, size_t{5}, size_t{8}, size_t{255}}) {
-      ASSERT_EQ(readAll("f", maxLen), expectedLines(bytes, maxLen))
+      ASSERT_EQ(readAllLines("f", maxLen), expectedLines(bytes, maxLen))
           << "round " << round << ", capacity " << maxLen;
       ++tried;
     }

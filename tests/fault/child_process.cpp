@@ -55,6 +55,22 @@ ChildEnd runInChild(const std::function<void()>& body) {
   return end;
 }
 
+bool runAllAtOnce(const std::vector<std::function<void()>>& bodies) {
+  std::vector<pid_t> children;
+  for (const auto& body : bodies) {
+    pid_t child = ::fork();
+    if (child == 0) runBodyAndExit(body);
+    children.push_back(child);
+  }
+  bool allSucceeded = true;
+  for (pid_t child : children) {
+    int wstatus = 0;
+    ::waitpid(child, &wstatus, 0);
+    allSucceeded &= WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+  }
+  return allSucceeded;
+}
+
 ChildEnd runAndKillAtStop(const std::function<void()>& body, int stop, int* stopsSeen) {
   pid_t child = ::fork();
   if (child == 0) {

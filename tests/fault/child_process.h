@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pf::test {
 
@@ -18,6 +19,10 @@ struct ChildEnd {
 // with the error number when it throws a RuntimeError (whose report comes
 // back in ChildEnd::report), and with 99 on any other exception.
 ChildEnd runInChild(const std::function<void()>& body);
+
+// Runs each body in a child process of its own, all at the same time, and
+// waits for them. True when every one returned normally.
+bool runAllAtOnce(const std::vector<std::function<void()>>& bodies);
 
 // Runs body in a traced child and kills it with SIGKILL at its stop-th stop
 // at a system call's entry or exit (counting from 1), counting only the

@@ -70,11 +70,7 @@ TEST(GameFilesKilled, AnEntryIntoTheTopTenLeavesTheOldOrTheNewTable) {
   after.pop_back();
   KillSurvey survey = killAtEveryStop("TP", tableFile(kTable), tableFile(after),
                                       [] { enterWinner("NEWBIE", 275); });
-  ASSERT_EQ(survey.fault, "");
-  EXPECT_GT(survey.oldKept, 0);
-  EXPECT_GT(survey.newWhole, 0);
-  std::cout << "[ faults ] enterTopTen: " << survey.kills << " games killed, old table "
-            << survey.oldKept << " times, new table " << survey.newWhole << " times\n";
+  EXPECT_EQ(surveyFault(survey, "enterTopTen"), "");
 }
 
 TEST(GameFilesKilled, AnAdditionToTheDictionaryLeavesTheOldOrTheNewFile) {
@@ -83,11 +79,7 @@ TEST(GameFilesKilled, AnAdditionToTheDictionaryLeavesTheOldOrTheNewFile) {
   const std::string before = dictionaryOf(1500);
   KillSurvey survey =
       killAtEveryStop("dictiona", before, before + "zebra\r\n", [] { addToDictionary("zebra"); });
-  ASSERT_EQ(survey.fault, "");
-  EXPECT_GT(survey.oldKept, 0);
-  EXPECT_GT(survey.newWhole, 0);
-  std::cout << "[ faults ] addWord: " << survey.kills << " games killed, old dictionary "
-            << survey.oldKept << " times, new one " << survey.newWhole << " times\n";
+  EXPECT_EQ(surveyFault(survey, "addWord"), "");
 }
 
 // The game's rewrite cut off by the file-size limit: the write error, and the
@@ -118,36 +110,36 @@ TEST(GameFilesFileSizeLimit, EndTheGameWithAWriteErrorAndKeepTheOldFiles) {
   EXPECT_EQ(folder.read("TP"), tableFile(kTable));
 }
 
-// Several games in one folder ending at the same moment: every entry that
-// belongs in the table is there, whatever the order of the games.
+// Several games in one folder ending at the same moment: every entry is in
+// the table afterwards. The table starts with ten negative scores and fewer
+// than ten entries race, so every entry outscores some entry and its place
+// does not depend on the order the games end in (a score below all ten
+// would take the tenth place whatever it displaces).
 TEST(GameFilesRacing, GamesEnteringTheTopTenAtOnceLoseNoEntry) {
   TempFolder folder;
-  folder.write("TP", tableFile(kTable));
-  constexpr int kGames = 4, kEntriesEach = 6;
-  std::vector<Entry> all = kTable;
-  std::vector<pid_t> children;
-  for (int g = 0; g < kGames; ++g) {
-    for (int i = 0; i < kEntriesEach; ++i) {
-      all.push_back(Entry{"G" + std::to_string(g) + "E" + std::to_string(i), 301 + g * 10 + i});
-    }
-    pid_t child = ::fork();
-    if (child == 0) {
+  constexpr int kGames = 3, kEntriesEach = 3;
+  std::vector<Entry> start;
+  for (int i = 1; i <= 10; ++i) start.push_back(Entry{"OLD" + std::to_string(i), -i});
+  for (int round = 0; round < 10; ++round) {
+    folder.write("TP", tableFile(start));
+    std::vector<Entry> all = start;
+    std::vector<std::function<void()>> games;
+    for (int g = 0; g < kGames; ++g) {
+      std::vector<Entry> entries;
       for (int i = 0; i < kEntriesEach; ++i)
-        enterWinner("G" + std::to_string(g) + "E" + std::to_string(i),
-                    static_cast<int16_t>(301 + g * 10 + i));
-      ::_exit(0);
+        entries.push_back(
+            Entry{"G" + std::to_string(g) + "E" + std::to_string(i), 100 + g * 10 + i});
+      all.insert(all.end(), entries.begin(), entries.end());
+      games.push_back([entries] {
+        for (const Entry& e : entries) enterWinner(e.name, static_cast<int16_t>(e.score));
+      });
     }
-    children.push_back(child);
+    ASSERT_TRUE(runAllAtOnce(games));
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Entry& a, const Entry& b) { return a.score > b.score; });
+    all.resize(10);
+    ASSERT_EQ(folder.read("TP"), tableFile(all)) << "round " << round;
   }
-  for (pid_t child : children) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  std::stable_sort(all.begin(), all.end(),
-                   [](const Entry& a, const Entry& b) { return a.score > b.score; });
-  all.resize(10);
-  EXPECT_EQ(folder.read("TP"), tableFile(all));
 }
 
 TEST(GameFilesRacing, GamesAddingToTheDictionaryAtOnceLoseNoWord) {
@@ -155,22 +147,15 @@ TEST(GameFilesRacing, GamesAddingToTheDictionaryAtOnceLoseNoWord) {
   const std::string before = dictionaryOf(100);
   folder.write("dictiona", before);
   constexpr int kGames = 4, kWordsEach = 25;
-  std::vector<pid_t> children;
-  for (int g = 0; g < kGames; ++g) {
-    pid_t child = ::fork();
-    if (child == 0) {
-      for (int i = 0; i < kWordsEach; ++i)
-        addToDictionary(std::string("zq") + char('a' + g) + char('a' + i / 10) +
-                        char('a' + i % 10));
-      ::_exit(0);
-    }
-    children.push_back(child);
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  auto wordOf = [](int game, int i) {
+    return std::string("zq") + char('a' + game) + char('a' + i / 10) + char('a' + i % 10);
+  };
+  std::vector<std::function<void()>> games;
+  for (int g = 0; g < kGames; ++g)
+    games.push_back([=] {
+      for (int i = 0; i < kWordsEach; ++i) addToDictionary(wordOf(g, i));
+    });
+  ASSERT_TRUE(runAllAtOnce(games));
   std::string after = folder.read("dictiona");
   ASSERT_EQ(after.substr(0, before.size()), before);
   std::multiset<std::string> added;
@@ -182,8 +167,7 @@ TEST(GameFilesRacing, GamesAddingToTheDictionaryAtOnceLoseNoWord) {
   }
   std::multiset<std::string> expected;
   for (int g = 0; g < kGames; ++g)
-    for (int i = 0; i < kWordsEach; ++i)
-      expected.insert(std::string("zq") + char('a' + g) + char('a' + i / 10) + char('a' + i % 10));
+    for (int i = 0; i < kWordsEach; ++i) expected.insert(wordOf(g, i));
   EXPECT_EQ(added, expected);
 }
 

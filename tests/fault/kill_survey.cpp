@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "console/text_file.h"
 #include "fault/child_process.h"
+#include "fault/file_helpers.h"
 
 namespace pf::test {
 
@@ -26,28 +28,6 @@ void writeBytes(const std::string& name, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The file as the program's reader sees it, each line with CR LF after it.
-std::string readThroughTextFile(const std::string& name) {
-  TextFile f;
-  f.assign(name);
-  f.openRead();
-  std::string text;
-  while (!f.eof()) text += f.readLine(1 << 20) + "\r\n";
-  f.close();
-  return text;
-}
-
-std::vector<std::string> folderEntries() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string describe(const std::string& bytes) {
-  return std::to_string(bytes.size()) + " bytes starting \"" + bytes.substr(0, 40) + "\"";
-}
-
 }  // namespace
 
 KillSurvey killAtEveryStop(const std::string& file, const std::string& oldBytes,
@@ -59,7 +39,7 @@ KillSurvey killAtEveryStop(const std::string& file, const std::string& oldBytes,
   ChildEnd end = runAndKillAtStop(writer, INT_MAX, &total);
   if (end.status != 0 || bytesOf(file) != newBytes) {
     survey.fault = "the writer left alone does not write the new file: status " +
-                   std::to_string(end.status) + ", " + describe(bytesOf(file));
+                   std::to_string(end.status) + ", " + describeBytes(bytesOf(file));
     return survey;
   }
   for (int stop = 1; stop <= total; ++stop) {
@@ -74,10 +54,10 @@ KillSurvey killAtEveryStop(const std::string& file, const std::string& oldBytes,
     } else if (after == newBytes) {
       ++survey.newWhole;
     } else {
-      survey.fault = where + "partial file, " + describe(after);
+      survey.fault = where + "partial file, " + describeBytes(after);
       return survey;
     }
-    if (readThroughTextFile(file) != after) {
+    if (asCrLfFile(readAllLines(file, 1 << 20)) != after) {
       survey.fault = where + "a reader does not see the whole file";
       return survey;
     }
@@ -92,6 +72,17 @@ KillSurvey killAtEveryStop(const std::string& file, const std::string& oldBytes,
     }
   }
   return survey;
+}
+
+std::string surveyFault(const KillSurvey& survey, const std::string& what) {
+  std::printf(
+      "[ faults ] %s: %d writers killed, each at a different system call; old file %d "
+      "times, new file %d times\n",
+      what.c_str(), survey.kills, survey.oldKept, survey.newWhole);
+  if (!survey.fault.empty()) return survey.fault;
+  if (survey.oldKept == 0 || survey.newWhole == 0)
+    return "the kills did not fall on both sides of the rename";
+  return "";
 }
 
 }  // namespace pf::test

@@ -22,4 +22,9 @@ struct KillSurvey {
 KillSurvey killAtEveryStop(const std::string& file, const std::string& oldBytes,
                            const std::string& newBytes, const std::function<void()>& writer);
 
+// "" when every kill left the old or the new file whole and the kills met
+// both (before and after the rename), else what went wrong. Prints the
+// figures of the survey under the name `what`.
+std::string surveyFault(const KillSurvey& survey, const std::string& what);
+
 }  // namespace pf::test

@@ -22,6 +22,7 @@
 #include "console/program_end.h"
 #include "console/text_file.h"
 #include "fault/child_process.h"
+#include "fault/file_helpers.h"
 #include "fault/kill_survey.h"
 #include "support/sim_game.h"
 
@@ -34,43 +35,6 @@ std::vector<std::string> numberedLines(const std::string& stem, int count) {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) lines.push_back(stem + std::to_string(i));
   return lines;
-}
-
-std::string asFile(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-void rewrite(const std::string& name, const std::vector<std::string>& lines) {
-  TextFile f;
-  f.assign(name);
-  f.openWrite();
-  for (const auto& line : lines) f.writeLine(line);
-  f.close();
-}
-
-std::vector<std::string> readAll(const std::string& name) {
-  TextFile f;
-  f.assign(name);
-  f.openRead();
-  std::vector<std::string> lines;
-  while (!f.eof()) lines.push_back(f.readLine());
-  f.close();
-  return lines;
-}
-
-// A short description of a file's bytes for a failure message: whole files
-// are too long to print.
-std::string describe(const std::string& bytes) {
-  return std::to_string(bytes.size()) + " bytes starting \"" + bytes.substr(0, 40) + "\"";
-}
-
-std::vector<std::string> folderEntries() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 struct RewriteCase {
@@ -86,16 +50,10 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileWhole) {
   if (!canTraceChildren()) GTEST_SKIP() << "this sandbox does not let a process trace its children";
   TempFolder folder;
   const std::vector<std::string> newLines = numberedLines("new", GetParam().lines);
-  KillSurvey survey = killAtEveryStop("TP", asFile(numberedLines("old", GetParam().lines)),
-                                      asFile(newLines), [&] { rewrite("TP", newLines); });
-  ASSERT_EQ(survey.fault, "");
+  KillSurvey survey = killAtEveryStop("TP", asCrLfFile(numberedLines("old", GetParam().lines)),
+                                      asCrLfFile(newLines), [&] { rewriteLines("TP", newLines); });
   EXPECT_GT(survey.kills, 8);
-  // Kills before the rename left the old file, kills after it the new one.
-  EXPECT_GT(survey.oldKept, 0);
-  EXPECT_GT(survey.newWhole, 0);
-  std::cout << "[ faults ] " << GetParam().what << ": " << survey.kills
-            << " writers killed, each at a different system call; old file " << survey.oldKept
-            << " times, new file " << survey.newWhole << " times, never a partial one\n";
+  EXPECT_EQ(surveyFault(survey, GetParam().what), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KilledWriter,
@@ -109,22 +67,22 @@ TEST(KilledWriter, AtRandomMomentsLeavesSomeWholeVersion) {
   TempFolder folder;
   std::set<std::string> versions;
   for (int v = 0; v < 50; ++v)
-    versions.insert(asFile(numberedLines("v" + std::to_string(v) + "-", 2000)));
-  rewrite("dictiona", numberedLines("v0-", 2000));
+    versions.insert(asCrLfFile(numberedLines("v" + std::to_string(v) + "-", 2000)));
+  rewriteLines("dictiona", numberedLines("v0-", 2000));
   std::mt19937 random(20261222);
   for (int round = 0; round < 40; ++round) {
     pid_t child = ::fork();
     if (child == 0) {
       for (int v = 0;; v = (v + 1) % 50)
-        rewrite("dictiona", numberedLines("v" + std::to_string(v) + "-", 2000));
+        rewriteLines("dictiona", numberedLines("v" + std::to_string(v) + "-", 2000));
     }
     ::usleep(static_cast<useconds_t>(1000 + random() % 20000));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ASSERT_EQ(versions.count(folder.read("dictiona")), 1u)
-        << "round " << round << ": " << describe(folder.read("dictiona"));
+        << "round " << round << ": " << describeBytes(folder.read("dictiona"));
   }
-  rewrite("dictiona", {"clean"});
+  rewriteLines("dictiona", {"clean"});
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"dictiona"});
 }
 
@@ -139,17 +97,17 @@ class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 // its temporary file away and leaves the old file as it was.
 TEST_P(FileSizeLimit, IsAWriteErrorAndTheOldFileStays) {
   TempFolder folder;
-  const std::string oldFile = asFile(numberedLines("old", 20));
+  const std::string oldFile = asCrLfFile(numberedLines("old", 20));
   folder.write("TP", oldFile);
   ChildEnd end = runInChild([&] {
     rlimit limit{GetParam().limit, GetParam().limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    rewrite("TP", numberedLines("a much longer new line ", 10000));
+    rewriteLines("TP", numberedLines("a much longer new line ", 10000));
   });
   EXPECT_EQ(end.signal, 0) << "the limit must not kill the program";
   EXPECT_EQ(end.status, ioerror::kDiskWrite);
   EXPECT_EQ(end.report, "Runtime error 101 at write of file \"TP\".");
-  EXPECT_TRUE(folder.read("TP") == oldFile) << describe(folder.read("TP"));
+  EXPECT_TRUE(folder.read("TP") == oldFile) << describeBytes(folder.read("TP"));
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"TP"});
 }
 
@@ -163,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileSizeLimit,
 // mount namespace of the child's own (needs the right to make one).
 TEST(FullFileSystem, IsAWriteErrorAndTheOldFileStays) {
   TempFolder folder;
-  const std::string oldFile = asFile(numberedLines("old", 20));
+  const std::string oldFile = asCrLfFile(numberedLines("old", 20));
   enum { kSkip = 77, kOldDamaged = 50, kTempLeft = 51, kNoError = 52 };
   ChildEnd end = runInChild([&] {
     if (::unshare(CLONE_NEWNS) != 0 ||
@@ -173,7 +131,7 @@ TEST(FullFileSystem, IsAWriteErrorAndTheOldFileStays) {
     fs::current_path(folder.path());
     folder.write("TP", oldFile);
     try {
-      rewrite("TP", numberedLines("a much longer new line ", 10000));
+      rewriteLines("TP", numberedLines("a much longer new line ", 10000));
     } catch (const RuntimeError& error) {
       if (folder.read("TP") != oldFile) ::_exit(kOldDamaged);
       if (folderEntries() != std::vector<std::string>{"TP"}) ::_exit(kTempLeft);
@@ -192,26 +150,18 @@ TEST(FolderLock, KeepsEveryAdditionOfProgramsRacingOnOneFile) {
   TempFolder folder;
   folder.write("dictiona", "");
   constexpr int kWriters = 4, kAdditions = 100;
-  std::vector<pid_t> children;
-  for (int w = 0; w < kWriters; ++w) {
-    pid_t child = ::fork();
-    if (child == 0) {
+  std::vector<std::function<void()>> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.push_back([w] {
       for (int i = 0; i < kAdditions; ++i) {
         FolderLock lock;
-        std::vector<std::string> lines = readAll("dictiona");
+        std::vector<std::string> lines = readAllLines("dictiona");
         lines.push_back("w" + std::to_string(w) + "-" + std::to_string(i));
-        rewrite("dictiona", lines);
+        rewriteLines("dictiona", lines);
       }
-      ::_exit(0);
-    }
-    children.push_back(child);
-  }
-  for (pid_t child : children) {
-    int wstatus = 0;
-    ::waitpid(child, &wstatus, 0);
-    ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
-  }
-  std::vector<std::string> lines = readAll("dictiona");
+    });
+  ASSERT_TRUE(runAllAtOnce(writers));
+  std::vector<std::string> lines = readAllLines("dictiona");
   std::multiset<std::string> got(lines.begin(), lines.end());
   std::multiset<std::string> expected;
   for (int w = 0; w < kWriters; ++w)

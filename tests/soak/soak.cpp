@@ -9,6 +9,8 @@
 //
 // PENTAFLASH_SOAK_GAMES and PENTAFLASH_SOAK_SEED set the number of runs and
 // the first seed when the options do not.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,8 +72,26 @@ char randomLetter(std::mt19937& random) {
   return random() % 3 == 0 ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// A claim a team could make: its key, five different letters that stand on
+// the board in a random order and case, and an answer to the offer to add
+// the word to the dictionary.
+std::string boardClaim(const Game& game, std::mt19937& random) {
+  std::string letters;
+  for (char c : game.state.board.view())
+    if (c != ' ' && letters.find(c) == std::string::npos) letters.push_back(c);
+  if (letters.size() < 5) return "";
+  std::shuffle(letters.begin(), letters.end(), random);
+  std::string keys(1, "AL10"[random() % 4]);
+  for (char c : letters.substr(0, 5))
+    keys.push_back(random() % 2 ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                                : c);
+  keys += "\r";
+  keys.push_back("YNyn"[random() % 4]);
+  return keys;
+}
+
 // Keys for one moment of play, typed at a random time from now on.
-void scheduleKeys(SimulatedPlatform& sim, std::mt19937& random) {
+void scheduleKeys(SimulatedPlatform& sim, const Game& game, std::mt19937& random) {
   uint64_t at = sim.now();
   switch (random() % 10) {
     case 0:
@@ -93,7 +113,10 @@ void scheduleKeys(SimulatedPlatform& sim, std::mt19937& random) {
   }
   std::string keys;
   int kind = static_cast<int>(random() % 100);
-  if (kind < 30) {
+  if (kind < 10) {
+    keys = boardClaim(game, random);
+    if (keys.empty()) keys = "\r";
+  } else if (kind < 30) {
     const char common[] = "AL10al\r\r\r\r YNyn";
     keys.push_back(common[random() % (sizeof common - 1)]);
   } else if (kind < 50) {
@@ -299,7 +322,7 @@ RunResult playRun(uint32_t seed, const PacingProfile& pacing, bool hostile) {
     int16_t round = sg.game.state.roundNumber;
     if (round == 1 && lastRound != 1) ++result.gamesStarted;
     lastRound = round;
-    scheduleKeys(sim, random);
+    scheduleKeys(sim, sg.game, random);
   };
   int status = -1;
   try {

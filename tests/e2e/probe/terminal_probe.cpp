@@ -7,7 +7,8 @@
 // row 4: "BLINK" blinking yellow; row 5: the codes 175 223 201 130 1; from
 // row 10: the keys read, as numbers. Keys: x ends with status 7, e fails as
 // a missing file, s pauses 1.5 s, l reads a line, t plays a tone, b works
-// for 3 s without waiting (as a program busy computing).
+// for 3 s without waiting (as a program busy computing), h turns a 440 Hz
+// tone on or off.
 #include <chrono>
 #include <string>
 
@@ -40,6 +41,7 @@ int main() {
     con.writeText("\xaf\xdf\xc9\x82\x01");
     con.gotoXY(1, 9);
     con.writeText("READY ");
+    bool toneOn = false;
     for (;;) {
       int key = con.readKey();
       con.writeNumber(key);
@@ -56,6 +58,14 @@ int main() {
         con.writeText("LINE=" + line + " ");
       }
       if (key == 't') pf::toneCorrect(con);
+      if (key == 'h') {
+        toneOn = !toneOn;
+        if (toneOn) {
+          con.soundOn(440);
+        } else {
+          con.soundOff();
+        }
+      }
       if (key == 'b') {
         con.writeText("BUSY ");
         con.present();

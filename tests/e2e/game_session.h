@@ -1,0 +1,68 @@
+// What end-to-end games share: a fresh folder with the delivered data files,
+// reading and writing its files, and the way from the title screen to the
+// first round.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "pty_terminal.h"
+
+namespace pf::e2e {
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh temporary folder holding the delivered data files, removed at the
+// end.
+struct DataFolder {
+  DataFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pf-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::filesystem::filesystem_error("mkdtemp", std::make_error_code(std::errc::io_error));
+    path = pattern;
+    for (const auto& entry : std::filesystem::directory_iterator(PENTAFLASH_DATA_DIR))
+      std::filesystem::copy(entry.path(), path / entry.path().filename());
+  }
+  ~DataFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  DataFolder(const DataFolder&) = delete;
+  DataFolder& operator=(const DataFolder&) = delete;
+
+  std::filesystem::path path;
+};
+
+// From the title screen (instructions declined) through both team names and
+// their confirmation, up to the first round's intro.
+inline ::testing::AssertionResult startGame(PtyTerminal& t, std::string_view team1,
+                                            std::string_view team2) {
+  auto fail = [&](const char* waitingFor) {
+    return ::testing::AssertionFailure() << "no \"" << waitingFor << "\"\n" << t.screenText();
+  };
+  if (!t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) return fail("INSTRUCTIONS");
+  t.send("n");
+  if (!t.waitForText("TEAM 1>")) return fail("TEAM 1>");
+  t.send(std::string(team1) + "\r");
+  if (!t.waitForText("TEAM 2>")) return fail("TEAM 2>");
+  t.send(std::string(team2) + "\r");
+  if (!t.waitForText("ARE YOU SURE")) return fail("ARE YOU SURE");
+  t.send("y");
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace pf::e2e

@@ -1,0 +1,56 @@
+// Small helpers for tests that look at files through the program's own
+// text-file code and at what a folder holds.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/text_file.h"
+
+namespace pf::test {
+
+// Every line of the file, read with the given text capacity until eof().
+inline std::vector<std::string> readAllLines(const std::string& name, size_t maxLen = 255) {
+  TextFile f;
+  f.assign(name);
+  f.openRead();
+  std::vector<std::string> lines;
+  while (!f.eof()) lines.push_back(f.readLine(maxLen));
+  f.close();
+  return lines;
+}
+
+// Rewrites the file with these lines.
+inline void rewriteLines(const std::string& name, const std::vector<std::string>& lines) {
+  TextFile f;
+  f.assign(name);
+  f.openWrite();
+  for (const auto& line : lines) f.writeLine(line);
+  f.close();
+}
+
+// The bytes of a file of these lines, each with CR LF after it.
+inline std::string asCrLfFile(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// The names in the current folder, sorted.
+inline std::vector<std::string> folderEntries() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A short description of a file's bytes for a failure message: whole files
+// are too long to print.
+inline std::string describeBytes(const std::string& bytes) {
+  return std::to_string(bytes.size()) + " bytes starting \"" + bytes.substr(0, 40) + "\"";
+}
+
+}  // namespace pf::test
