@@ -7,6 +7,8 @@
 // at the virtual times it gave them.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,10 +32,18 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// A game that does not end (say, a screen the scripted player does not
+// know) ends the benchmark with the screen it was stuck on.
+struct GameStuck : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 void runToEnd(SimGame& sg) {
   try {
     gameMain(sg.game);
   } catch (const ProgramEnd&) {
+  } catch (const std::runtime_error& e) {
+    throw GameStuck(std::string(e.what()) + " on this screen:\n" + sg.picture());
   }
 }
 
@@ -51,9 +61,11 @@ Outcome playScripted(const PacingProfile& pacing, uint32_t seed, const TempFolde
   int claims = 0;
   plan.claimedWord = [](Game& game) { return fiveDifferentBoardLetters(game); };
   plan.duringRound = [&](Game& game) {
-    // Two claims per round by alternating teams, then let the letters run out.
-    if (claims < 2 * game.state.roundNumber && !fiveDifferentBoardLetters(game).empty())
-      return std::string((claims++ % 2) ? "l" : "a");
+    // Three claims per round, two by team 1 and one by team 2 (so that the
+    // scores part and no tie-breaker goes on for ever), then let the letters
+    // run out.
+    if (claims < 3 * game.state.roundNumber && !fiveDifferentBoardLetters(game).empty())
+      return std::string((claims++ % 3 == 1) ? "l" : "a");
     return std::string();
   };
   plan.bonusAnswer = [](Game&) { return std::string("wrong"); };
@@ -104,22 +116,28 @@ void BM_GameWithScriptedPlayer(benchmark::State& state, const PacingProfile* pac
     state.PauseTiming();
     files.putBack();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(playScripted(*pacing, seed++, files.folder(), nullptr));
+    try {
+      benchmark::DoNotOptimize(playScripted(*pacing, seed++, files.folder(), nullptr));
+    } catch (const GameStuck& e) {
+      std::fprintf(stderr, "seed %u: %s\n", seed - 1, e.what());
+      state.SkipWithError("a scripted game did not end (the screen is on standard error)");
+      break;
+    }
   }
 }
 
-void BM_GameAlone(benchmark::State& state, const PacingProfile* pacing) {
+void playAlone(benchmark::State& state, const PacingProfile& pacing) {
   GameFiles files;
   constexpr uint32_t kSeed = 7;
   std::vector<TimedKeys> keys;
   files.putBack();
   // Every replay must end as the scripted game did, or the figure would be
   // of some other game.
-  const Outcome expected = playScripted(*pacing, kSeed, files.folder(), &keys);
+  const Outcome expected = playScripted(pacing, kSeed, files.folder(), &keys);
   for (auto _ : state) {
     state.PauseTiming();
     files.putBack();
-    SimGame sg(*pacing, kSeed);
+    SimGame sg(pacing, kSeed);
     state.ResumeTiming();
     replay(sg, keys);
     state.PauseTiming();
@@ -132,6 +150,15 @@ void BM_GameAlone(benchmark::State& state, const PacingProfile* pacing) {
   }
   state.counters["keys"] = static_cast<double>(keys.size());
   state.counters["virtual_minutes"] = static_cast<double>(expected.endMs) / 60000.0;
+}
+
+void BM_GameAlone(benchmark::State& state, const PacingProfile* pacing) {
+  try {
+    playAlone(state, *pacing);
+  } catch (const GameStuck& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    state.SkipWithError("the game did not end (the screen is on standard error)");
+  }
 }
 
 BENCHMARK_CAPTURE(BM_GameAlone, standard, &PacingProfile::standard)
