@@ -15,6 +15,7 @@
 #undef columns
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>

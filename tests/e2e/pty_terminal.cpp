@@ -184,6 +184,11 @@ void PtyTerminal::start(const PtyOptions& options) {
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
+void PtyTerminal::write(const char* bytes, size_t n) {
+  bytes_ += n;
+  vterm_input_write(vt_, bytes, n);
+}
+
 void PtyTerminal::reap(bool block) {
   if (status_ || parent_ <= 0) return;
   int status = 0;
@@ -202,7 +207,7 @@ void PtyTerminal::pump(int ms) {
     if (ready > 0) {
       ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n > 0) {
-        vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+        write(buffer, static_cast<size_t>(n));
         continue;
       }
       if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -222,7 +227,7 @@ void PtyTerminal::settle(int quietMs, int longestMs) {
     if (::poll(&fd, 1, quietMs) <= 0) return;  // quiet: the frame is complete
     ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) return;
-    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+    write(buffer, static_cast<size_t>(n));
   }
 }
 

@@ -97,6 +97,9 @@ class PtyTerminal {
   // modes as they were at the start. Otherwise what is wrong.
   std::string restoreProblems();
 
+  // Bytes the program has sent to the terminal so far.
+  size_t bytesReceived() const { return bytes_; }
+
   bool cursorVisible() const { return cursorVisible_; }
   bool altScreen() const { return altScreen_; }
 
@@ -104,6 +107,8 @@ class PtyTerminal {
   friend struct VtermCallbacks;
   void start(const PtyOptions& options);
   void reap(bool block);
+  // The program's output into the emulator.
+  void write(const char* bytes, size_t n);
 
   int master_ = -1;
   pid_t parent_ = -1;   // the job-control parent
@@ -119,6 +124,7 @@ class PtyTerminal {
   bool altScreen_ = false;
   int mouse_ = 0;
   bool forwardReplies_ = true;
+  size_t bytes_ = 0;
   std::string replies_;
 };
 

@@ -185,6 +185,18 @@ TEST_F(TerminalTest, KeysReachTheProgramAsPcCodes) {
   endProbe();
 }
 
+// A frame that changes three cells sends about that much, not the screen.
+TEST_F(TerminalTest, AFrameSendsOnlyTheChangedCells) {
+  PtyTerminal& t = startProbe();
+  size_t before = t.bytesReceived();
+  t.send("a");
+  ASSERT_TRUE(t.waitForText("READY 97 ")) << picture();
+  size_t sent = t.bytesReceived() - before;
+  EXPECT_GT(sent, 2u);
+  EXPECT_LT(sent, 64u) << "the three cells \"97 \", their colours and a cursor move";
+  endProbe();
+}
+
 TEST_F(TerminalTest, KeysTypedDuringAPauseWaitInOrder) {
   PtyTerminal& t = startProbe();
   t.send("s");
