@@ -199,8 +199,10 @@ void addBytes(const std::string& what, const std::vector<std::vector<Frame>>& gr
     return;
   }
   FrameBytes total;
+  std::vector<double> sent;
   for (const auto& g : groups) {
     FrameBytes b = bytesOf(g);
+    sent.push_back(static_cast<double>(b.sent));
     total.sent += b.sent;
     total.changedCellBytes += b.changedCellBytes;
     total.fullRepaintBytes += b.fullRepaintBytes;
@@ -209,7 +211,8 @@ void addBytes(const std::string& what, const std::vector<std::vector<Frame>>& gr
   double n = static_cast<double>(groups.size());
   double ratio = static_cast<double>(total.sent) / static_cast<double>(total.changedCellBytes);
   add("Bytes per " + what + " (mean of " + std::to_string(groups.size()) + ")",
-      fixed(total.sent / n, 0) + " B (" + fixed(ratio, 2) + " × changed cells)",
+      fixed(total.sent / n, 0) + " B, median " + fixed(percentile(sent, 50), 0) + " B (" +
+          fixed(ratio, 2) + " × changed cells)",
       "≤ " + fixed(1.5 * total.changedCellBytes / n, 0) + " B (1.5 × " +
           fixed(total.changedCellBytes / n, 0) + " B for " + fixed(total.changedCells / n, 0) +
           " changed cells)",
@@ -569,13 +572,18 @@ void tonesAndHold() {
   std::string bytes = readFile(audio);
   std::vector<int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  // The disk driver makes its samples on its own clock; its rate over the
-  // whole recording turns sample counts back into real time.
+  // The disk driver makes its samples on its own clock, which runs a little
+  // slow and unevenly (a 10 ms sleep per buffer plus the thread's own
+  // delays). Its rate over the tones' stretch (first tone's start to the last
+  // one's end, as timed by the probe) turns sample counts into real time.
   const double nominal = 48000;
-  double recordedMs = samples.size() * 1000.0 / nominal;
-  double rate = clock["audioOpenMs"] > 0 ? nominal * recordedMs / clock["audioOpenMs"] : nominal;
-  std::vector<Sound> sounds = soundsIn(samples, rate);
-
+  std::vector<Sound> sounds = soundsIn(samples, nominal);
+  double rate = nominal;
+  if (sounds.size() == 2 && clock["tonesSpan"] > 0) {
+    double spanMs = sounds[1].startMs + sounds[1].lengthMs - sounds[0].startMs;
+    rate = nominal * spanMs / clock["tonesSpan"];
+    sounds = soundsIn(samples, rate);
+  }
   section("Tones and holds on the real clock");
   add("toneError, the call's length", fixed(clock["toneError"], 2) + " ms", timeTarget(500), "",
       onTime(clock["toneError"], 500));
@@ -665,7 +673,8 @@ int main() {
     add("Peak resident memory (GNU time -v, a whole round each pace)",
         fixed(*peak / 1024.0, 1) + " MB", "< 16 MB", "", *peak < 16 * 1024);
   } else {
-    add("Peak resident memory", "not measured (GNU time missing)", "< 16 MB", "", false);
+    add("Peak resident memory", "not measured (no GNU time, or the games did not run)", "< 16 MB",
+        "", false);
   }
   printTable();
   return failures == 0 ? 0 : 1;

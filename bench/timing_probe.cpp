@@ -42,12 +42,15 @@ int main() {
   pf::Console con(platform);
   con.writeText("TIMING");
   con.delayMs(300);  // the audio device settles
+  double tonesStart = nowMs();
   results << "toneError " << timed([&] { pf::toneError(con); }) << "\n";
   con.delayMs(300);
   results << "toneFall " << timed([&] { pf::toneFall(con); }) << "\n";
+  // From the first tone's start to the last one's end, on the clock.
+  results << "tonesSpan " << nowMs() - tonesStart << "\n";
   con.delayMs(300);
   results << "delay30000 " << timed([&] { con.delayMs(30000); }) << "\n";
   platform.restore();
-  results << "audioOpenMs " << nowMs() - opened << "\n";
+  results << "audioOpenMs " << nowMs() - opened << "\n";  // for the record
   return 0;
 }
