@@ -275,6 +275,42 @@ std::vector<double> echoLatencies(Watch& w) {
             "no erase", t);
     out.push_back(clockMs() - sent);
   }
+  if (std::getenv("BENCH_VERBOSE") != nullptr) {
+    for (size_t i = 0; i < out.size(); ++i)
+      if (out[i] > 1)
+        std::cerr << "echo " << i << (i % 2 ? " (erase)" : " (key)") << ": " << fixed(out[i], 2)
+                  << " ms\n";
+  }
+  return out;
+}
+
+// The same for a program that only copies each key straight back (cat on a
+// raw terminal): what the pseudo-terminal and this harness cost by
+// themselves. The cursor's moves show the echo (a key, then Backspace).
+std::vector<double> rawEchoLatencies() {
+  GameFolder folder;
+  PtyOptions options = optionsFor("raw-echo", folder);
+  options.prefix = {"/bin/sh", "-c", "stty raw -echo; echo READY; exec cat"};
+  PtyTerminal t(options);
+  auto spin = [&](const std::function<bool()>& cond) {
+    double deadline = clockMs() + 2000;
+    for (t.pump(0); !cond(); t.pump(0))
+      if (clockMs() > deadline) throw Failure("no raw echo\n" + t.screenText());
+  };
+  spin([&] { return t.row(1).find("READY") != std::string::npos; });
+  t.pump(100);
+  const int x = t.cursorColumn();
+  std::vector<double> out;
+  for (int i = 0; i < 100; ++i) {
+    double sent = clockMs();
+    t.send("x");
+    spin([&] { return t.cursorColumn() == x + 1; });
+    out.push_back(clockMs() - sent);
+    sent = clockMs();
+    t.send("\b");
+    spin([&] { return t.cursorColumn() == x; });
+    out.push_back(clockMs() - sent);
+  }
   return out;
 }
 
@@ -438,9 +474,14 @@ RunResults standardGame(double busyShare) {
   }
 
   section("Key latency");
-  add("Echo in a line input, p50 / p99 (" + std::to_string(echoMs.size()) + " keys)",
-      fixed(percentile(echoMs, 50), 2) + " / " + fixed(percentile(echoMs, 99), 2) + " ms",
-      "p99 ≤ 5 ms", "", percentile(echoMs, 99) <= 5);
+  std::vector<double> rawMs = rawEchoLatencies();
+  add("Echo in a line input, p50 / p99 / max (" + std::to_string(echoMs.size()) + " keys)",
+      fixed(percentile(echoMs, 50), 2) + " / " + fixed(percentile(echoMs, 99), 2) + " / " +
+          fixed(percentile(echoMs, 100), 2) + " ms",
+      "p99 ≤ 5 ms",
+      "raw echo by cat " + fixed(percentile(rawMs, 50), 2) + " / " +
+          fixed(percentile(rawMs, 99), 2) + " / " + fixed(percentile(rawMs, 100), 2) + " ms",
+      percentile(echoMs, 99) <= 5);
 
   return RunResults{peakRssKb(timeReport)};
 }
