@@ -344,6 +344,14 @@ RunResult playRun(uint32_t seed, const PacingProfile& pacing, bool hostile) {
   if (result.runtimeError != 0) {
     // Only hostile files may end a run early, and only as a file error.
     if (!hostile) return result.fault = "run-time error with the delivered files", result;
+    // The hostile files all exist and are readable: only a line that is not
+    // a number may end the run.
+    if (result.runtimeError != ioerror::kInvalidNumber)
+      return result.fault = "run-time error " + std::to_string(result.runtimeError), result;
+    // It comes at the first reading of a top-ten file that does not read,
+    // before any rewrite of it.
+    if (folder.read("TP") != topTenBefore)
+      return result.fault = "TP changed by a run that ended with error 106", result;
   } else if (status != 0) {
     return result.fault = "exit status " + std::to_string(status), result;
   } else {
