@@ -164,6 +164,17 @@ TEST(ScreenPng, WritesAPngThatReadsBack) {
   EXPECT_FALSE(writePng(image, (dir / "no-such-folder" / "x.png").string()));
 }
 
+// The pixels of a PNG file as RGB, or nothing when it cannot be read.
+std::vector<uint8_t> readRgb(const fs::path& file) {
+  png_image in{};
+  in.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&in, file.c_str())) return {};
+  in.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(in));
+  if (!png_image_finish_read(&in, nullptr, rgb.data(), 0, nullptr)) return {};
+  return rgb;
+}
+
 // The README's pictures come out of a whole scripted game.
 TEST(ReadmePictures, ScriptedGameGivesEveryPicture) {
   TempDir dir;
@@ -179,12 +190,13 @@ TEST(ReadmePictures, ScriptedGameGivesEveryPicture) {
   for (const char* name : {"title", "round", "claim", "bonus", "top-ten"}) {
     fs::path picture = dir / (std::string(name) + ".png");
     ASSERT_TRUE(fs::exists(picture)) << name << "\n" << output;
-    png_image in{};
-    in.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&in, picture.c_str())) << name;
-    EXPECT_EQ(in.width, 640u) << name;
-    EXPECT_EQ(in.height, 400u) << name;
-    png_image_free(&in);
+    std::vector<uint8_t> made = readRgb(picture);
+    ASSERT_EQ(made.size(), 640u * 400u * 3u) << name;
+    // The README shows these very pictures: when the game's screens change,
+    // regenerate them with readme_pictures docs/pictures.
+    fs::path shown = fs::path(README_PICTURES_DIR) / (std::string(name) + ".png");
+    EXPECT_TRUE(made == readRgb(shown))
+        << shown << " is not what the game now shows; regenerate the README pictures";
   }
 }
 

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the Release build in build/bench and runs every benchmark: the built
+# programs in a pseudo-terminal (CPU while waiting, bytes to the terminal,
+# pause and tone timing, key latency, start-up and memory) and whole
+# simulated games. Prints one table, each figure beside its target. Takes
+# about four minutes, most of it real pauses of the standard pace.
+# BENCH_VERBOSE=1 lists every frame on standard error.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+ensure_packages "${build_packages[@]}" libbenchmark-dev libvterm-dev time
+
+build="$repo_root/build/bench"
+cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DPENTAFLASH_TESTS=OFF -DPENTAFLASH_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(job_count)" --target terminal_bench >/dev/null
+
+cd "$build"
+"$build/bench/terminal_bench" </dev/null
