@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "fault/hostile_files.h"
 #include "fuzz/text_reference.h"
 #include "fuzz/top_ten_check.h"
 #include "game/dictionary.h"
@@ -17,8 +18,6 @@
 
 namespace pf::test {
 namespace {
-
-const char* const kLineEnds[] = {"\r\n", "\n", "\r"};
 
 // A dictionary of random lines: words, near-words (upper case, trailing
 // blank, longer), garbage bytes and empty lines, with mixed line ends.
@@ -94,31 +93,12 @@ TEST(BadDictionary, AMegabyteLineNeverMatchesAndIsCutByAnAddition) {
   EXPECT_TRUE(lookUpWord(sg.game, "crane"));
 }
 
-// Random "TP" files built from the pieces that matter: names with escape
-// sequences, NULs and long names, scores out of range or with junk, blank
-// lines, odd line ends and byte 26.
-std::string randomTopTen(std::mt19937& random) {
-  using namespace std::string_literals;
-  const std::string names[] = {"ACES",  "",     "TENLETTERS", "\x1b[2J\x1b]0;x\x07",
-                               "A\0B"s, "  12", "\xff\xfe",   "-5"};
-  const char* const scores[] = {"300",       "-20",    "0",        "32767", "-32768",
-                                "32768",     "-32769", "99999999", "12abc", "lots",
-                                " 7 points", "",       "+4",       "\t9"};
-  std::string bytes;
-  for (int n = random() % 24; n > 0; --n) {
-    bytes += (n % 2 ? names[random() % std::size(names)] : scores[random() % std::size(scores)]);
-    bytes += kLineEnds[random() % 3];
-  }
-  if (random() % 8 == 0) bytes.insert(random() % (bytes.size() + 1), 1, '\x1a');
-  return bytes;
-}
-
 TEST(BadTopTen, EveryFileGivesAWellFormedTableOrError106LeavingItAsItWas) {
   TempFolder folder;
   std::mt19937 random(5);
   int tried = 0;
   for (int round = 0; round < 1000; ++round) {
-    std::string bytes = randomTopTen(random);
+    std::string bytes = hostileTopTen(random);
     int16_t score = static_cast<int16_t>(random() % 1200 - 200);
     ASSERT_EQ(topTenProblem(bytes, score), "") << "round " << round;
     ++tried;

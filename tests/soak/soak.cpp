@@ -24,6 +24,7 @@
 #include "console/program_end.h"
 #include "console/simulated_platform.h"
 #include "console/text_file.h"
+#include "fault/hostile_files.h"
 #include "game/main_flow.h"
 #include "support/sim_game.h"
 
@@ -152,8 +153,6 @@ void scheduleKeys(SimulatedPlatform& sim, const Game& game, std::mt19937& random
 
 // --- files -------------------------------------------------------------
 
-const char* const kLineEnds[] = {"\r\n", "\n", "\r"};
-
 std::string randomBytes(std::mt19937& random, size_t size) {
   std::string bytes(size, '\0');
   for (char& c : bytes) c = static_cast<char>(random());
@@ -192,21 +191,6 @@ std::string hostileWords(std::mt19937& random) {
       for (int k = 0; k < 5; ++k) line.push_back(static_cast<char>('a' + random() % 26));
     }
     bytes += line + kLineEnds[random() % 3];
-  }
-  return bytes;
-}
-
-std::string hostileTopTen(std::mt19937& random) {
-  const std::string names[] = {
-      "ACES", "",         "TENLETTERS", "\x1b[2J\x1b]0;x\x07", std::string("A\0B", 3),
-      "  12", "\xff\xfe", "-5"};
-  const std::string scores[] = {"300",   "-20",      "0",     "32767", "-32768",
-                                "32768", "99999999", "12abc", "lots",  " 7 points",
-                                "",      "+4",       "\t9"};
-  std::string bytes;
-  for (int n = static_cast<int>(random() % 24); n > 0; --n) {
-    bytes += n % 2 ? names[random() % std::size(names)] : scores[random() % std::size(scores)];
-    bytes += kLineEnds[random() % 3];
   }
   return bytes;
 }
@@ -344,6 +328,14 @@ RunResult playRun(uint32_t seed, const PacingProfile& pacing, bool hostile) {
   if (result.runtimeError != 0) {
     // Only hostile files may end a run early, and only as a file error.
     if (!hostile) return result.fault = "run-time error with the delivered files", result;
+    // The hostile files all exist and are readable: only a line that is not
+    // a number may end the run.
+    if (result.runtimeError != ioerror::kInvalidNumber)
+      return result.fault = "run-time error " + std::to_string(result.runtimeError), result;
+    // It comes at the first reading of a top-ten file that does not read,
+    // before any rewrite of it.
+    if (folder.read("TP") != topTenBefore)
+      return result.fault = "TP changed by a run that ended with error 106", result;
   } else if (status != 0) {
     return result.fault = "exit status " + std::to_string(status), result;
   } else {
