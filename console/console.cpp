@@ -30,9 +30,12 @@ int Console::readKey() {
 
 bool Console::keyPressed() {
   if (pendingScan_ >= 0) return true;
-  present();
   int wait = std::min(idlePolls_, kLongestPollMs);
   if (idlePolls_ < kLongestPollMs) ++idlePolls_;
+  // A poll that does not wait shows nothing: were a key waiting, reading it
+  // shows the screen; were none, the program draws on at once, and a frame
+  // that lasts no time is not worth sending.
+  if (wait > 0) present();
   return platform_.pollKey(wait);
 }
 

@@ -243,8 +243,14 @@ void TerminalPlatform::drawCell(int x, int y, const Cell& cell) {
   if (colours.bold) attrs |= A_BOLD;
   if (colours.reverse) attrs |= A_REVERSE;
   if (colours.blink) attrs |= A_BLINK;
-  short pair = pairFor(colours.fg, colours.bg);
   uint8_t code = colours.invisible ? ' ' : cell.ch;
+  // A blank shows only its background: drawn so, a blank whose foreground
+  // alone changed costs the terminal nothing.
+  if (code == ' ' && !colours.reverse) {
+    colours.fg = colours.bg;
+    attrs = A_NORMAL;
+  }
+  short pair = pairFor(colours.fg, colours.bg);
   // Writing the terminal's bottom-right cell reports an error but draws.
   if (unicode_) {
     wchar_t text[2] = {static_cast<wchar_t>(pcToUnicode(code)), 0};
@@ -337,7 +343,10 @@ void TerminalPlatform::wait(uint64_t deadlineMs, bool forKey) {
     if (done && polled) return;
     uint64_t until = done ? now : tooSmall_ ? kForever : deadlineMs;
     if (decoder_.pending()) until = std::min(until, lastByteMs_ + kEscapeWaitMs);
-    int waitMs = until == kForever ? -1 : static_cast<int>(std::min<uint64_t>(until - now, 60000));
+    // Long sleeps are cut into short polls: the kernel lets a poll's timeout
+    // run late by a fraction of its length, which would show in long pauses.
+    int waitMs =
+        until == kForever ? -1 : static_cast<int>(std::min<uint64_t>(until - now, kLongestPollMs));
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
     int ready = ::poll(fds, 2, waitMs);
     polled = true;

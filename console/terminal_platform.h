@@ -33,6 +33,7 @@ class TerminalPlatform : public Platform {
   // How long the rest of a key's sequence may take after its ESC; a lone
   // ESC is the Escape key once this has passed.
   static constexpr int kEscapeWaitMs = 25;
+  static constexpr uint64_t kLongestPollMs = 100;
 
   TerminalPlatform();
   ~TerminalPlatform() override;

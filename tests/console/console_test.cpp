@@ -123,6 +123,18 @@ TEST_F(ConsoleTest, PausesAfterPollsStartFromNow) {
   EXPECT_EQ(sim.now(), 201u);
 }
 
+TEST_F(ConsoleTest, OnlyAPollThatWaitsShowsTheScreen) {
+  con.writeText("a");
+  con.delayMs(10);
+  int before = sim.framesPresented();
+  con.writeText("b");
+  EXPECT_FALSE(con.keyPressed());  // returns at once: nothing shown
+  EXPECT_EQ(sim.framesPresented(), before);
+  EXPECT_FALSE(con.keyPressed());  // waits a little: the screen is shown first
+  EXPECT_EQ(sim.framesPresented(), before + 1);
+  EXPECT_EQ(sim.lastFrame().rowText(1, 1, 2), "ab");
+}
+
 TEST_F(ConsoleTest, WritesAloneShowNothing) {
   int before = sim.framesPresented();
   con.writeText("no wait yet");

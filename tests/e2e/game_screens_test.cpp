@@ -90,15 +90,17 @@ class GameScreens : public ::testing::TestWithParam<TerminalKind> {
     return false;
   }
 
-  // Every cell of text is in colour fg on bg.
+  // Every cell of text is on bg, and every character of it in colour fg (a
+  // blank shows no foreground, so the terminal may draw it with any).
   void expectColours(std::string_view text, int fg, int bg) const {
     int x, y;
     ASSERT_TRUE(find(text, x, y)) << text << "\n" << term_->screenText();
     for (int i = 0; i < static_cast<int>(text.size()); ++i) {
       TermCell c = term_->cell(x + i, y);
+      EXPECT_EQ(c.bg, bgIndex(bg)) << text << " at column " << x + i;
+      if (text[i] == ' ') continue;
       EXPECT_EQ(c.fg, fgIndex(fg)) << text << " at column " << x + i;
       EXPECT_EQ(c.bold, fgBold(fg)) << text << " at column " << x + i;
-      EXPECT_EQ(c.bg, bgIndex(bg)) << text << " at column " << x + i;
     }
   }
 
