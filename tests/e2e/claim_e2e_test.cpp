@@ -12,32 +12,13 @@
 #include <set>
 #include <string>
 
+#include "game_session.h"
 #include "pty_terminal.h"
 
 namespace pf::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A fresh folder holding the delivered data files, removed afterwards.
-struct GameFolder {
-  GameFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pf-claim-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-    for (const auto& entry : fs::directory_iterator(PENTAFLASH_DATA_DIR))
-      fs::copy(entry.path(), path / entry.path().filename());
-  }
-  ~GameFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
 
 // The letters on the board: the centre box, screen rows 8-17, columns 30-50.
 // Only letters on their own background count (the board's cells; column 51
@@ -80,7 +61,7 @@ std::string upper(std::string text) {
 }
 
 TEST(ClaimEndToEnd, BoardLettersClaimedAndAddedOnYes) {
-  GameFolder folder;
+  DataFolder folder;
   const std::string delivered = readFile(folder.path / "dictiona");
   ASSERT_FALSE(delivered.empty());
 
@@ -89,14 +70,7 @@ TEST(ClaimEndToEnd, BoardLettersClaimedAndAddedOnYes) {
   options.folder = folder.path.string();
   PtyTerminal t(options);
 
-  ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) << t.screenText();
-  t.send("n");
-  ASSERT_TRUE(t.waitForText("TEAM 1>")) << t.screenText();
-  t.send("ANN\r");
-  ASSERT_TRUE(t.waitForText("TEAM 2>")) << t.screenText();
-  t.send("BOB\r");
-  ASSERT_TRUE(t.waitForText("ARE YOU SURE")) << t.screenText();
-  t.send("y");
+  ASSERT_TRUE(startGame(t, "ANN", "BOB"));
   ASSERT_TRUE(t.waitForText("press ENTER to begin ROUND 1")) << t.screenText();
   t.send("\r");
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game_session.h"
 #include "pty_terminal.h"
 
 namespace pf::e2e {
@@ -26,25 +27,14 @@ int lettersOnFirstBoardRow(const PtyTerminal& t) {
 }
 
 TEST(RoundInTerminal, StartsDealsLettersAndQuitsOnStar) {
-  std::string folder = (fs::temp_directory_path() / "pf-round-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  for (const auto& entry : fs::directory_iterator(PENTAFLASH_DATA_DIR))
-    fs::copy(entry.path(), fs::path(folder) / entry.path().filename());
-
+  DataFolder folder;
   PtyOptions options;
   options.program = PENTAFLASH_QUICK_BIN;
-  options.folder = folder;
+  options.folder = folder.path.string();
   options.env = {"ASAN_OPTIONS=detect_leaks=0"};
   PtyTerminal t(options);
 
-  ASSERT_TRUE(t.waitForText("INSTRUCTIONS", 10000)) << t.screenText();
-  t.send("n");
-  ASSERT_TRUE(t.waitForText("TEAM 1>")) << t.screenText();
-  t.send("ALPHA\r");
-  ASSERT_TRUE(t.waitForText("TEAM 2>")) << t.screenText();
-  t.send("BRAVO\r");
-  ASSERT_TRUE(t.waitForText("(Y/N)")) << t.screenText();
-  t.send("y");
+  ASSERT_TRUE(startGame(t, "ALPHA", "BRAVO"));
   ASSERT_TRUE(t.waitForText("press ENTER to begin ROUND 1")) << t.screenText();
   ASSERT_TRUE(t.waitForText("******ROUND 1******")) << t.screenText();
   t.send("\r");
@@ -74,9 +64,6 @@ TEST(RoundInTerminal, StartsDealsLettersAndQuitsOnStar) {
       << describeStatus(status) << "\n"
       << t.screenText();
   EXPECT_EQ(t.restoreProblems(), "") << t.screenText();
-
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
 }
 
 }  // namespace
