@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/simulated_platform.h"
 #include "game/game.h"
+#include "support/sim_game.h"
 
 namespace pf::test {
 
@@ -43,19 +44,7 @@ class RecordingPlatform : public SimulatedPlatform {
   Screen blank_;
 };
 
-struct RecordedGame {
-  explicit RecordedGame(const PacingProfile& pacing = PacingProfile::standard, uint32_t seed = 1)
-      : sim(seed), console(sim), game(console, pacing) {}
-
-  RecordingPlatform sim;
-  Console console;
-  Game game;
-
-  const Screen& screen() const { return console.screen(); }
-  std::string row(int y, int x1 = 1, int x2 = 80) const { return screen().rowText(y, x1, x2); }
-  const Cell& cell(int x, int y) const { return screen().cell(x, y); }
-  std::string picture() const { return screen().picture(); }
-};
+using RecordedGame = BasicSimGame<RecordingPlatform>;
 
 // The spans of the game's rising and falling runs, started at t0.
 inline std::vector<ToneSpan> riseSpans(uint64_t t0) {

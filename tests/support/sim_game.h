@@ -38,11 +38,13 @@ class TempFolder {
 // Joins lines with CR LF after each.
 std::string crlf(std::initializer_list<std::string_view> lines);
 
-struct SimGame {
-  explicit SimGame(const PacingProfile& pacing = PacingProfile::standard, uint32_t seed = 1)
+// A game on a simulated platform (SimulatedPlatform or one derived from it).
+template <typename SimPlatform>
+struct BasicSimGame {
+  explicit BasicSimGame(const PacingProfile& pacing = PacingProfile::standard, uint32_t seed = 1)
       : sim(seed), console(sim), game(console, pacing) {}
 
-  SimulatedPlatform sim;
+  SimPlatform sim;
   Console console;
   Game game;
 
@@ -52,6 +54,8 @@ struct SimGame {
   const Cell& cell(int x, int y) const { return screen().cell(x, y); }
   std::string picture() const { return screen().picture(); }
 };
+
+using SimGame = BasicSimGame<SimulatedPlatform>;
 
 // Runs f and returns the exit status of the endProgram it ends with, or -1
 // when it returns normally. A RuntimeError comes back as its code.
