@@ -133,13 +133,7 @@ TEST(GameEndInTerminal, PlaysToTheTopTenTableAndRewritesTheFile) {
   t.send("\r");
   ASSERT_TRUE(t.waitForText("PLAY AGAIN?", 10000)) << t.screenText();
   t.send("n");
-  ASSERT_TRUE(t.waitForText("HAVE A NICE DAY!", 10000)) << t.screenText();
-  t.send(" ");
-  auto status = t.waitExit(10000);
-  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-      << describeStatus(status) << "\n"
-      << t.screenText();
-  EXPECT_EQ(t.restoreProblems(), "") << t.screenText();
+  ASSERT_TRUE(endAtGoodbye(t));
   EXPECT_EQ(readFile(folder.path / "TP"), kTableAfter);
   for (const auto& entry : fs::directory_iterator(folder.path))
     EXPECT_EQ(entry.path().filename().string().find(".new"), std::string::npos)

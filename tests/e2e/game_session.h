@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -62,6 +63,22 @@ inline ::testing::AssertionResult startGame(PtyTerminal& t, std::string_view tea
   t.send(std::string(team2) + "\r");
   if (!t.waitForText("ARE YOU SURE")) return fail("ARE YOU SURE");
   t.send("y");
+  return ::testing::AssertionSuccess();
+}
+
+// From the goodbye screen: a key ends the program with status 0 and the
+// terminal restored.
+inline ::testing::AssertionResult endAtGoodbye(PtyTerminal& t) {
+  if (!t.waitForText("HAVE A NICE DAY!", 10000))
+    return ::testing::AssertionFailure() << "no goodbye screen\n" << t.screenText();
+  t.send(" ");
+  auto status = t.waitExit(10000);
+  if (!(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0))
+    return ::testing::AssertionFailure() << describeStatus(status) << "\n" << t.screenText();
+  std::string problems = t.restoreProblems();
+  if (!problems.empty())
+    return ::testing::AssertionFailure() << "terminal not restored: " << problems << "\n"
+                                         << t.screenText();
   return ::testing::AssertionSuccess();
 }
 

@@ -57,13 +57,7 @@ TEST(RoundInTerminal, StartsDealsLettersAndQuitsOnStar) {
   EXPECT_EQ(std::stoi(count), 101 - lettersOnFirstBoardRow(t)) << screen;
 
   t.send("*");
-  ASSERT_TRUE(t.waitForText("HAVE A NICE DAY!", 10000)) << t.screenText();
-  t.send(" ");
-  auto status = t.waitExit(10000);
-  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-      << describeStatus(status) << "\n"
-      << t.screenText();
-  EXPECT_EQ(t.restoreProblems(), "") << t.screenText();
+  ASSERT_TRUE(endAtGoodbye(t));
 }
 
 }  // namespace
