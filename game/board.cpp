@@ -1,14 +1,11 @@
 #include "game/board.h"
 
+#include "console/colours.h"
 #include "console/kit.h"
 
 namespace pf {
 
 namespace {
-
-constexpr int kCyan = 3;
-constexpr int kBrown = 6;
-constexpr int kWhite = 15;
 
 // One board cell: a letter stands white on brown; a blank only sets the
 // text colour, so it shows in whatever background the gap before it left

@@ -1,5 +1,6 @@
 #include "game/farewell.h"
 
+#include "console/colours.h"
 #include "console/kit.h"
 #include "game/yes_no.h"
 
@@ -7,10 +8,6 @@ namespace pf {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kDarkGrey = 8;
-constexpr int kWhite = 15;
 constexpr std::string_view kSpacedName = " p e n t a f l a s h ";
 constexpr int kPatternWrites = 88;
 constexpr int kGoodbyePassMs = 100;

@@ -2,18 +2,12 @@
 
 #include <initializer_list>
 
+#include "console/colours.h"
 #include "console/kit.h"
 
 namespace pf {
 
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kCyan = 3;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-constexpr int kBlinkingYellow = 142;
-constexpr int kBlinkingWhite = 143;
 
 // One piece of a line: its text in its colour. A heading is written on a
 // cyan background that covers only its own characters.

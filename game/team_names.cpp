@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/colours.h"
 #include "console/kit.h"
 #include "game/yes_no.h"
 
@@ -9,8 +10,6 @@ namespace pf {
 
 namespace {
 
-constexpr int kMagenta = 5;
-constexpr int kWhite = 15;
 constexpr uint8_t kUpperHalfBlock = 223;
 constexpr size_t kRuleLength = 21;  // the centre window's width
 constexpr int kBuzzHz = 100;

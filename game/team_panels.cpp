@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/colours.h"
 #include "console/kit.h"
 #include "game/board.h"
 
@@ -11,8 +12,6 @@ namespace pf {
 namespace {
 
 constexpr int kEnter = 13;
-constexpr int kCyan = 3;
-constexpr int kMagenta = 5;
 constexpr char kAngle = static_cast<char>(175);
 
 // The round's digit in the intro's texts; tie-breaker rounds keep 3.

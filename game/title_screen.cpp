@@ -1,5 +1,6 @@
 #include "game/title_screen.h"
 
+#include "console/colours.h"
 #include "console/kit.h"
 #include "game/instructions.h"
 #include "game/yes_no.h"
@@ -8,10 +9,6 @@ namespace pf {
 
 namespace {
 
-constexpr int kMagenta = 5;
-constexpr int kBlue = 1;
-constexpr int kCyan = 3;
-constexpr int kBlack = 0;
 constexpr int kOpeningWrites = 100;
 constexpr int kWritesPerBurst = 10;
 constexpr int kBurstStepMs = 40;
