@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "console/console.h"
-#include "console/terminal_platform.h"
 #include "console/tones.h"
+#include "terminal/terminal_platform.h"
 
 namespace {
 

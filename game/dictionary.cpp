@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/tones.h"
+#include "files/folder_lock.h"
 
 namespace pf {
 

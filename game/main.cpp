@@ -1,6 +1,6 @@
 // The game program. PENTAFLASH_PACING names the pacing it is built with.
-#include "console/run_program.h"
 #include "game/main_flow.h"
+#include "terminal/run_program.h"
 
 #ifndef PENTAFLASH_PACING
 #define PENTAFLASH_PACING standard

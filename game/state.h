@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "game/short_string.h"
 
 namespace pf {

@@ -1,6 +1,7 @@
 #include "game/top_ten.h"
 
 #include "console/kit.h"
+#include "files/folder_lock.h"
 
 namespace pf {
 

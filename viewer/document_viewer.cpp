@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/text_file.h"
+#include "files/text_file.h"
 
 namespace pf {
 

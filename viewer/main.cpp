@@ -1,5 +1,5 @@
 // showdocs: the viewer for the game's documentation files.
-#include "console/run_program.h"
+#include "terminal/run_program.h"
 #include "viewer/document_viewer.h"
 
 int main() {

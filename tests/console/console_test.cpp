@@ -7,6 +7,7 @@
 
 #include "console/program_end.h"
 #include "console/simulated_platform.h"
+#include "files/runtime_error.h"
 
 namespace pf {
 namespace {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <set>
 
-#include "console/colour_map.h"
-#include "console/pc_charset.h"
 #include "pty_terminal.h"
+#include "terminal/colour_map.h"
+#include "terminal/pc_charset.h"
 
 namespace pf::e2e {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console/program_end.h"
-#include "console/text_file.h"
 #include "fault/file_helpers.h"
+#include "files/runtime_error.h"
+#include "files/text_file.h"
 #include "fuzz/text_reference.h"
 #include "support/sim_game.h"
 

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/program_end.h"
+#include "files/runtime_error.h"
 
 namespace pf::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_file.h"
+#include "files/text_file.h"
 
 namespace pf::test {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/program_end.h"
-#include "console/text_file.h"
 #include "fault/child_process.h"
 #include "fault/kill_survey.h"
+#include "files/text_file.h"
 #include "game/dictionary.h"
 #include "game/top_ten.h"
 #include "support/sim_game.h"

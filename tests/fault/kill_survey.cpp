@@ -8,9 +8,9 @@
 #include <iterator>
 #include <vector>
 
-#include "console/text_file.h"
 #include "fault/child_process.h"
 #include "fault/file_helpers.h"
+#include "files/text_file.h"
 
 namespace pf::test {
 

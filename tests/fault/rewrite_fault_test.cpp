@@ -19,11 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "console/program_end.h"
-#include "console/text_file.h"
 #include "fault/child_process.h"
 #include "fault/file_helpers.h"
 #include "fault/kill_survey.h"
+#include "files/folder_lock.h"
+#include "files/runtime_error.h"
+#include "files/text_file.h"
 #include "support/sim_game.h"
 
 namespace pf::test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/program_end.h"
-#include "console/text_file.h"
+#include "files/runtime_error.h"
+#include "files/text_file.h"
 #include "fuzz/fuzz_file.h"
 #include "fuzz/text_reference.h"
 

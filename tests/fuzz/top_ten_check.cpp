@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "console/program_end.h"
 #include "console/simulated_platform.h"
-#include "console/text_file.h"
+#include "files/runtime_error.h"
+#include "files/text_file.h"
 #include "game/top_ten.h"
 #include "support/sim_game.h"
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/folder_lock.h"
 #include "game/recorded_game.h"
 #include "support/sim_game.h"
 

@@ -23,8 +23,9 @@
 
 #include "console/program_end.h"
 #include "console/simulated_platform.h"
-#include "console/text_file.h"
 #include "fault/hostile_files.h"
+#include "files/runtime_error.h"
+#include "files/text_file.h"
 #include "game/main_flow.h"
 #include "support/sim_game.h"
 

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/program_end.h"
 #include "console/simulated_platform.h"
+#include "files/runtime_error.h"
 #include "game/game.h"
 
 namespace pf::test {

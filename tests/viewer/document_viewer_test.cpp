@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/program_end.h"
+#include "files/runtime_error.h"
 #include "support/key_script.h"
 #include "support/sim_game.h"
 

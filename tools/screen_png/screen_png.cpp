@@ -2,8 +2,8 @@
 
 #include <png.h>
 
-#include "console/colour_map.h"
-#include "console/pc_charset.h"
+#include "terminal/colour_map.h"
+#include "terminal/pc_charset.h"
 
 namespace pf::png {
 

@@ -12,9 +12,9 @@
 #include <chrono>
 #include <string>
 
-#include "console/program_end.h"
-#include "console/run_program.h"
 #include "console/tones.h"
+#include "files/runtime_error.h"
+#include "terminal/run_program.h"
 
 int main() {
   return pf::runProgram([](pf::Console& con) {

@@ -1,4 +1,4 @@
-#include "console/program_end.h"
+#include "files/runtime_error.h"
 
 #include <cstdio>
 

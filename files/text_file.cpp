@@ -1,9 +1,8 @@
-#include "console/text_file.h"
+#include "files/text_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/program_end.h"
+#include "files/file_names.h"
+#include "files/runtime_error.h"
 
 namespace pf {
 
@@ -48,17 +48,6 @@ std::string printableName(const std::string& name) {
   throw RuntimeError{code, std::string(operation) + " of file \"" + printableName(name) + "\""};
 }
 
-std::string folderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool folderExists(const std::string& path) {
   struct stat st;
   return ::stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -85,40 +74,6 @@ int codeForErrno(int err, int fallback, const std::string& path) {
     default:
       return fallback;
   }
-}
-
-// The name to open: the exact name when it exists, else the entry of its
-// folder whose name differs from it only in letter case (the first in
-// byte order when there are several, so the choice does not depend on the
-// order the folder happens to list them in).
-std::string resolveName(const std::string& name) {
-  struct stat st;
-  if (name.empty() || ::lstat(name.c_str(), &st) == 0) return name;
-  std::string folder = folderOf(name);
-  std::string base = baseOf(name);
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return name;
-  std::string found;
-  while (dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, base.c_str()) == 0 &&
-        (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0)) {
-      found = entry->d_name;
-    }
-  }
-  ::closedir(dir);
-  if (found.empty()) return name;
-  return name.find('/') == std::string::npos ? found : folder + "/" + found;
-}
-
-// A rewrite replaces the file a symbolic link points to, not the link.
-std::string replacementTarget(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string target = real;
-  std::free(real);
-  return target;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -402,18 +357,6 @@ void TextFile::writeNumber(long value) { write(std::to_string(value)); }
 void TextFile::writeLine(std::string_view text) {
   write(text);
   write("\r\n");
-}
-
-FolderLock::FolderLock() {
-  fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ >= 0) {
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-}
-
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace pf

@@ -1,4 +1,4 @@
-#include "console/run_program.h"
+#include "terminal/run_program.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,8 @@
 #include <string>
 
 #include "console/program_end.h"
-#include "console/terminal_platform.h"
+#include "files/runtime_error.h"
+#include "terminal/terminal_platform.h"
 
 namespace pf {
 

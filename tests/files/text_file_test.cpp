@@ -1,4 +1,4 @@
-#include "console/text_file.h"
+#include "files/text_file.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console/program_end.h"
 #include "fault/file_helpers.h"
+#include "files/runtime_error.h"
 #include "support/sim_game.h"
 
 namespace pf {

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/runtime_error.h"
+
 namespace pf {
 
 class TextFile {
@@ -65,20 +67,6 @@ class TextFile {
   struct Impl;
   std::string name_;
   std::unique_ptr<Impl> impl_;
-};
-
-// Holds an exclusive lock on the current folder's rewrites for its lifetime,
-// so two programs' read-modify-write of the same file cannot interleave. The
-// lock goes with the process when it dies.
-class FolderLock {
- public:
-  FolderLock();
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
 };
 
 }  // namespace pf

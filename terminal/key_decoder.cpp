@@ -1,9 +1,9 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <array>
 #include <vector>
 
-#include "console/pc_charset.h"
+#include "terminal/pc_charset.h"
 
 namespace pf {
 

@@ -1,4 +1,4 @@
-#include "console/terminal_platform.h"
+#include "terminal/terminal_platform.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc_charset.h"
+#include "terminal/pc_charset.h"
 
 namespace pf {
 

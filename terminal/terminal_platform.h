@@ -8,11 +8,11 @@
 #include <random>
 #include <utility>
 
-#include "console/colour_map.h"
-#include "console/key_decoder.h"
 #include "console/platform.h"
 #include "console/screen.h"
-#include "console/tone_player.h"
+#include "terminal/colour_map.h"
+#include "terminal/key_decoder.h"
+#include "terminal/tone_player.h"
 
 namespace pf {
 

@@ -1,4 +1,4 @@
-#include "console/tone_player.h"
+#include "terminal/tone_player.h"
 
 #include <SDL.h>
 #include <fcntl.h>

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Checks that only terminal/ talks to the terminal and the audio device:
+#  - no source outside terminal/ (and the test and benchmark harnesses of
+#    the terminal side) includes a curses, terminfo or SDL header;
+#  - no file of console/, files/, game/ or viewer/, nor a unit test, is
+#    compiled with ncurses' or SDL2's flags;
+#  - the unit tests' executable does not link either library.
+# Usage: check_layers.sh SOURCE_DIR BUILD_DIR UNIT_TESTS_BINARY
+set -uo pipefail
+source_dir=$1 build_dir=$2 unit_tests=$3
+status=0
+
+header='#include *[<"](n?cursesw?/)?(curses|ncurses|term)\.h[>"]|#include *[<"]SDL'
+leaks=$(cd "$source_dir" && grep -rlE "$header" console files game viewer tests/console \
+  tests/files tests/game tests/viewer tests/support 2>/dev/null)
+if [ -n "$leaks" ]; then
+  echo "These files outside terminal/ include curses, terminfo or SDL headers:"
+  echo "$leaks"
+  status=1
+fi
+
+commands="$build_dir/compile_commands.json"
+if [ ! -f "$commands" ]; then
+  echo "no $commands: configure with CMAKE_EXPORT_COMPILE_COMMANDS"
+  exit 1
+fi
+# Each entry of the file has its "command" line before its "file" line.
+flagged=$(awk -v src="$source_dir/" '
+  /"command":/ { command = $0 }
+  /"file":/ {
+    file = $0
+    sub(/^[^:]*: *"/, "", file); sub(/",? *$/, "", file)
+    if (index(file, src) == 1) file = substr(file, length(src) + 1)
+    if (file !~ /^(console|files|game|viewer|tests\/(console|files|game|viewer|support))\//) next
+    checked++
+    if (command ~ /SDL2|ncurses|_XOPEN_SOURCE_EXTENDED|-D_REENTRANT/) print file
+  }
+  END { if (checked == 0) print "(no compile command of the layers was found)" }
+' "$commands")
+if [ -n "$flagged" ]; then
+  echo "These files are compiled with ncurses' or SDL2's flags:"
+  echo "$flagged"
+  status=1
+fi
+
+linked=$(ldd "$unit_tests" 2>/dev/null | grep -E 'libSDL2|libncurses|libtinfo')
+if [ -n "$linked" ]; then
+  echo "The unit tests link the terminal's libraries:"
+  echo "$linked"
+  status=1
+fi
+
+[ $status -eq 0 ] && echo "only terminal/ sees curses and SDL"
+exit $status
