@@ -15,6 +15,12 @@
 namespace pf {
 
 int runProgram(const std::function<void(Console&)>& body) {
+  // Before anything else: a file-size limit must never kill the program.
+  // Libraries write files too (the audio library's sound-server client
+  // sizes a 64 MiB shared-memory file when the device opens); ignored, an
+  // over-long write just fails: the program's own as "Runtime error 101",
+  // the audio library's as a device that does not open, and a silent game.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fputs(
         "This program needs a terminal: start it in a terminal window, with its input and "

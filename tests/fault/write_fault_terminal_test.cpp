@@ -1,17 +1,22 @@
-// A write fault met by the real program in a terminal: the game, started
-// with a file-size limit of zero, claims a word and is told to add it to
-// the dictionary. The addition fails; the program must restore the terminal,
-// then print the write error, exit with its number, and leave the dictionary
-// and the folder as they were.
+// The file-size limit met by the real programs in a terminal, with the
+// audio driver left to the audio library as on a player's machine. A limit
+// must not stop a program from starting (the audio library writes a large
+// file of its own when the device opens); it shows only at the program's
+// own write: the game, started with a limit of zero, claims a word and is
+// told to add it to the dictionary. The addition fails; the program must
+// restore the terminal, then print the write error, exit with its number,
+// and leave the dictionary and the folder as they were.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "e2e/pty_terminal.h"
 
@@ -40,6 +45,49 @@ struct GameFolder {
   fs::path path;
 };
 
+// The audio library chooses its driver itself (an empty name is no
+// choice), as it does for a player; a sound server it finds is one that
+// does not exist, so that a test run makes no sound. The server's client
+// sizes its shared memory before it looks for the server.
+const std::vector<std::string> kDefaultAudio = {"SDL_AUDIODRIVER=",
+                                                "PULSE_SERVER=unix:/nonexistent/pf-test-server"};
+
+struct StartCase {
+  const char* what;
+  const char* program;
+  const char* firstText;  // what its first screen shows
+};
+
+class StartUnderFileSizeLimit : public ::testing::TestWithParam<StartCase> {};
+
+// A limit below the audio library's 64 MiB (as "ulimit -f 60000" sets):
+// each program draws its first screen and runs on until it is stopped.
+TEST_P(StartUnderFileSizeLimit, DrawsItsFirstScreen) {
+  GameFolder folder;
+  std::ofstream(folder.path / "readme.txt", std::ios::binary) << "the first document\r\n";
+  PtyOptions options;
+  options.program = GetParam().program;
+  options.prefix = {"prlimit", "--fsize=" + std::to_string(60000 * 1024), "--"};
+  options.folder = folder.path.string();
+  options.env = kDefaultAudio;
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.waitForText(GetParam().firstText, 10000)) << describeStatus(t.waitExit(0)) << "\n"
+                                                          << t.screenText();
+  t.signal(SIGTERM);
+  auto status = t.waitExit(10000);
+  ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+      << describeStatus(status);
+  EXPECT_EQ(t.restoreProblems(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, StartUnderFileSizeLimit,
+    ::testing::Values(StartCase{"pentaflash", PENTAFLASH_BIN, "WOULD YOU LIKE INSTRUCTIONS"},
+                      StartCase{"pentaflash_quick", PENTAFLASH_QUICK_BIN,
+                                "WOULD YOU LIKE INSTRUCTIONS"},
+                      StartCase{"showdocs", SHOWDOCS_BIN, "the first document"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // Five different letters dealt onto the board (the centre box, rows 8-17,
 // columns 30-50; board cells are those not in the box's own background).
 std::string fiveBoardLetters(const PtyTerminal& t) {
@@ -62,6 +110,7 @@ TEST(WriteFaultInTerminal, EndsWithTheWriteErrorAfterTheTerminalIsRestored) {
   options.program = PENTAFLASH_QUICK_BIN;
   options.prefix = {"prlimit", "--fsize=0", "--"};
   options.folder = folder.path.string();
+  options.env = kDefaultAudio;
   PtyTerminal t(options);
 
   ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) << t.screenText();
