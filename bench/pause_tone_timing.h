@@ -1,0 +1,15 @@
+// Timing on the real clock: the game's pauses at both paces, the tones'
+// lengths (as the calls take and as the audio device records them) and the
+// long hold.
+#pragma once
+
+#include "played_games.h"
+
+namespace pf::bench {
+
+void addStandardTiming(const StandardGame& g);
+void addQuickTiming(const QuickGame& g);
+// Runs the timing probe under SDL's disk audio driver and adds its figures.
+void tonesAndHold();
+
+}  // namespace pf::bench

@@ -1,0 +1,44 @@
+// Whole games played in a pseudo-terminal, recorded for the figures: what
+// each stretch wrote and when, the key waits, and the peak memory.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "process_watch.h"
+
+namespace pf::bench {
+
+// A standard-pace game: the title, the names (with a key wait and the echo
+// of typed keys), the round intro, 21 deals and the goodbye.
+struct StandardGame {
+  std::vector<Frame> title;                     // 5.5 s of the title animation
+  std::vector<std::vector<Frame>> titleBursts;  // its whole bursts of writes
+  double keyWaitCpu = 0;                        // CPU share at the name prompt, 3 s
+  std::vector<double> echoMs;                   // a typed key to its echo
+  std::vector<Frame> intro;                     // 4 s of the round intro's stream
+  std::vector<Frame> dealFrames;                // the 21 deals
+  std::vector<std::vector<Frame>> perDeal;      // ... a burst each
+  std::vector<Frame> goodbye;                   // 3 s of the goodbye animation
+  std::optional<long> peakKb;
+};
+StandardGame playStandardGame();
+
+// A quick-pace game: eight deals, then four claims made halfway through a
+// pause.
+struct QuickGame {
+  struct Deal {
+    double atMs;
+    int count;  // the remaining-letters count it shows
+  };
+  std::vector<Deal> deals;
+  std::vector<double> claimFirstMs;  // from the pause's end to the claim's first byte
+  std::vector<double> claimMs;       // ... and to its last
+  std::optional<long> peakKb;
+};
+QuickGame playQuickGame();
+
+// The quick pace's pause after the deal that showed the count.
+double quickPauseAfter(int count);
+
+}  // namespace pf::bench

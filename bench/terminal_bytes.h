@@ -1,0 +1,11 @@
+// Bytes to the terminal: what each kind of screen change sends, against the
+// least its changed cells need.
+#pragma once
+
+#include "played_games.h"
+
+namespace pf::bench {
+
+void addTerminalBytes(const StandardGame& g);
+
+}  // namespace pf::bench

@@ -1,0 +1,15 @@
+// CPU while waiting: the share of a core the game uses in its pauses, key
+// waits and slow animations, against a pause that spins.
+#pragma once
+
+#include "played_games.h"
+
+namespace pf::bench {
+
+// CPU seconds per wall second of a program whose pause spins on the clock.
+double busyBaseline();
+
+// The figures from a standard game, beside the busy-wait baseline.
+void addWaitingCpu(const StandardGame& g, double busyShare);
+
+}  // namespace pf::bench
