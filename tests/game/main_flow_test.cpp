@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "support/auto_player.h"
 #include "support/sim_game.h"
@@ -11,8 +15,10 @@
 namespace pf::test {
 namespace {
 
-struct MainFlow : ::testing::TestWithParam<const PacingProfile*> {
-  MainFlow() : sg(*GetParam()) {
+// A run of gameMain in a folder of its own: a small dictionary, the
+// delivered word list and a full top-ten table.
+struct FlowRun {
+  explicit FlowRun(const PacingProfile& pacing) : sg(pacing) {
     folder.write("dictiona", crlf({"crane", "bread"}));
     folder.copyDataFile("WORDS");
     folder.write("TP",
@@ -38,6 +44,10 @@ struct MainFlow : ::testing::TestWithParam<const PacingProfile*> {
 
   TempFolder folder;
   SimGame sg;
+};
+
+struct MainFlow : ::testing::TestWithParam<const PacingProfile*>, FlowRun {
+  MainFlow() : FlowRun(*GetParam()) {}
 };
 
 TEST_P(MainFlow, QuitInRoundOneSkipsEverythingButTheGoodbye) {
@@ -154,9 +164,140 @@ TEST_P(MainFlow, PlayAgainStartsAFreshGameFromTheTitle) {
   EXPECT_NE(folder.read("TP").find("BRAVO\r\n"), std::string::npos) << folder.read("TP");
 }
 
+// One scripted claim: the team's key and the word typed. A text that is not
+// five letters long is rejected at once and costs 5 points times the round.
+struct Claim {
+  char key;
+  std::string word;
+};
+const Claim kMiss{'a', "x"};  // team 1 loses 15 points in round 3 or a tie-breaker
+
+// Ten words of five different one-point letters: 15 points each in round 3
+// or a tie-breaker, and together no more of any letter than a round deals.
+std::vector<Claim> tenTeamOneWords() {
+  std::vector<Claim> claims;
+  for (const char* word :
+       {"STONE", "TRAIN", "OUTER", "AROSE", "UNITE", "RAISE", "IRATE", "NOISE", "INURE", "ATONE"})
+    claims.push_back({'a', word});
+  return claims;
+}
+
+// n misses of team 1, then its ten words: 15 n points lost, 150 won, and the
+// round ends on the tenth word with its 30-point bonus.
+std::vector<Claim> missesThenTenWords(int n) {
+  std::vector<Claim> claims(n, kMiss);
+  for (const Claim& word : tenTeamOneWords()) claims.push_back(word);
+  return claims;
+}
+
+// Plays the claims of each round in turn (round intros counted, so the
+// fourth is the first tie-breaker): a claim is made once its word's letters
+// are all on the board; a round whose claims are done is ended with ">".
+// A round beyond the script quits the game, so a tie-breaker too many ends
+// it early instead of running on.
+class ClaimScript {
+ public:
+  explicit ClaimScript(std::vector<std::vector<Claim>> rounds) : rounds_(std::move(rounds)) {}
+
+  PlayerPlan plan(AutoPlayer*& player) {
+    PlayerPlan plan;
+    plan.addToDictionary = 'Y';
+    plan.claimedWord = [this](Game&) { return typed_; };
+    plan.duringRound = [this, &player](Game& game) {
+      size_t round = static_cast<size_t>(FlowRun::count(*player, "enter"));
+      if (round != round_) {
+        round_ = round;
+        next_ = 0;
+      }
+      if (round > rounds_.size()) return std::string("*");
+      const std::vector<Claim>& claims = rounds_[round - 1];
+      if (next_ == claims.size()) return std::string(">");
+      const Claim& claim = claims[next_];
+      if (claim.word.size() == 5) {
+        for (char letter : claim.word)
+          if (game.state.board.view().find(letter) == std::string_view::npos) return std::string();
+      }
+      ++next_;
+      typed_ = claim.word;
+      return std::string(1, claim.key);
+    };
+    return plan;
+  }
+
+ private:
+  std::vector<std::vector<Claim>> rounds_;
+  size_t round_ = 0;
+  size_t next_ = 0;
+  std::string typed_;
+};
+
+// The tie rules between round 3 and the bonus round: round 3's own end
+// judges the scores before its ten-word bonus, the main flow compares them
+// once more after it (only ever setting the tie), and a tie-breaker's end
+// alone decides whether another follows.
+struct TieCase {
+  const char* name;
+  std::vector<std::vector<Claim>> rounds;
+  int roundsPlayed;  // three, then the tie-breakers
+  int score1, score2;
+  int winningTeam;
+};
+
+const TieCase kTieCases[] = {
+    // Level at 0 when round 3 ends; its bonus then puts team 1 30 ahead.
+    // The tie its end saw stands: one tie-breaker, in which nobody scores.
+    {"RoundThreesBonusSeparatesLevelScores", {{}, {}, missesThenTenWords(10), {}}, 4, 30, 0, 1},
+    // Team 1 is 30 behind when round 3 ends and its bonus levels the
+    // scores: the main flow's comparison calls one tie-breaker, which team
+    // 2 wins with one word.
+    {"RoundThreesBonusLevelsTheScores",
+     {{}, {}, missesThenTenWords(12), {{'l', "STONE"}}},
+     4,
+     0,
+     15,
+     2},
+    // Rounds 1-3 end level at 0; in the tie-breaker team 1 is 30 behind at
+    // its end and its bonus levels the scores. That end saw no tie, so no
+    // tie-breaker follows, and level scores send team 2 to the bonus round.
+    {"ATieBreakersBonusLevelsTheScores", {{}, {}, {}, missesThenTenWords(12)}, 4, 0, 0, 2},
+};
+
+void PrintTo(const TieCase& c, std::ostream* os) { *os << c.name; }
+
+struct TieRules : ::testing::TestWithParam<std::tuple<const PacingProfile*, TieCase>>, FlowRun {
+  TieRules() : FlowRun(*std::get<0>(GetParam())) {}
+};
+
+TEST_P(TieRules, DecideTheTieBreakersAndTheBonusRoundsTeam) {
+  const TieCase& c = std::get<1>(GetParam());
+  ClaimScript script(c.rounds);
+  AutoPlayer* self = nullptr;
+  AutoPlayer player(sg, script.plan(self));
+  self = &player;
+
+  EXPECT_EQ(run(), 0) << player.logText();
+
+  const GameState& s = sg.game.state;
+  EXPECT_EQ(count(player, "enter"), c.roundsPlayed) << player.logText();
+  EXPECT_EQ(s.quitFlag, 'n') << "a tie-breaker too many was played\n" << player.logText();
+  EXPECT_EQ(s.teams[1].score, c.score1);
+  EXPECT_EQ(s.teams[2].score, c.score2);
+  EXPECT_EQ(count(player, "bonus"), 1);
+  EXPECT_EQ(s.winningTeam, c.winningTeam);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPacings, MainFlow,
                          ::testing::Values(&PacingProfile::standard, &PacingProfile::quick),
                          [](const auto& info) { return std::string(info.param->name); });
+
+INSTANTIATE_TEST_SUITE_P(Cases, TieRules,
+                         ::testing::Combine(::testing::Values(&PacingProfile::standard,
+                                                              &PacingProfile::quick),
+                                            ::testing::ValuesIn(kTieCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<1>(info.param).name) + "_" +
+                                  std::get<0>(info.param)->name;
+                         });
 
 }  // namespace
 }  // namespace pf::test
