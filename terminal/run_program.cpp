@@ -14,7 +14,7 @@
 
 namespace pf {
 
-int runProgram(const std::function<void(Console&)>& body) {
+int runProgram(const std::function<void(Console&)>& body, const ProgramSettings& settings) {
   // Before anything else: a file-size limit must never kill the program.
   // Libraries write files too (the audio library's sound-server client
   // sizes a 64 MiB shared-memory file when the device opens); ignored, an
@@ -35,6 +35,7 @@ int runProgram(const std::function<void(Console&)>& body) {
   std::string report;     // for standard output, after the terminal is restored
   std::string complaint;  // for standard error
   TerminalPlatform platform;
+  platform.setSound(settings.sound);
   try {
     platform.start();
     Console console(platform);

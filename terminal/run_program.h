@@ -10,6 +10,10 @@
 
 namespace pf {
 
-int runProgram(const std::function<void(Console&)>& body);
+struct ProgramSettings {
+  bool sound = true;  // false: the audio device stays closed
+};
+
+int runProgram(const std::function<void(Console&)>& body, const ProgramSettings& settings = {});
 
 }  // namespace pf

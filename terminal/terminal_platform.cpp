@@ -171,7 +171,7 @@ void TerminalPlatform::start() {
   unicode_ = localeIsUtf8();
   decoder_ = KeyDecoder(unicode_);
   foundModesValid = ::tcgetattr(STDIN_FILENO, &foundModes) == 0;
-  player_.open();  // before curses: the audio back ends may write to the terminal
+  if (sound_) player_.open();  // before curses: the audio back ends may write to the terminal
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     player_.close();
     const char* term = std::getenv("TERM");

@@ -40,7 +40,11 @@ class TerminalPlatform : public Platform {
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
-  // Takes the signals, opens the audio device and sets the terminal up on
+  // Without sound the audio device is never opened and every tone is
+  // silence. Set before start().
+  void setSound(bool on) { sound_ = on; }
+
+  // Takes the signals, opens the audio device (unless the sound is off) and sets the terminal up on
   // its normal screen. Throws std::runtime_error when the terminal type is
   // unknown.
   void start();
@@ -79,6 +83,7 @@ class TerminalPlatform : public Platform {
   void leaveTerminal();
   void enterTerminal();
 
+  bool sound_ = true;
   bool active_ = false;
   bool unicode_ = true;
   bool defaultColoursOk_ = false;
