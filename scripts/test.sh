@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-packages=("${build_packages[@]}" libgtest-dev libvterm-dev faketime tmux)
+packages=("${build_packages[@]}" libgtest-dev libvterm-dev faketime tmux groff-base)
 [ -f "$repo_root/bench/CMakeLists.txt" ] && packages+=(libbenchmark-dev)
 # The README's picture tool and its tests: libpng and the two fonts it draws with.
 [ -f "$repo_root/tools/screen_png/CMakeLists.txt" ] && packages+=(libpng-dev zlib1g-dev console-setup-linux unifont)

@@ -137,6 +137,7 @@ void PtyTerminal::start(const PtyOptions& options) {
   std::vector<std::string> env = childEnvironment(options);
   std::vector<std::string> args = options.prefix;
   args.push_back(options.program);
+  args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

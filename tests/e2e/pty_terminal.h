@@ -22,6 +22,7 @@ namespace pf::e2e {
 
 struct PtyOptions {
   std::string program;              // path of the program to run
+  std::vector<std::string> args;    // its arguments
   std::vector<std::string> prefix;  // run through this first (e.g. faketime)
   std::string folder = ".";         // its working folder
   std::string term = "xterm-256color";

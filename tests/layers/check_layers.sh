@@ -2,7 +2,7 @@
 # Checks that only terminal/ talks to the terminal and the audio device:
 #  - no source outside terminal/ (and the test and benchmark harnesses of
 #    the terminal side) includes a curses, terminfo or SDL header;
-#  - no file of console/, files/, game/ or viewer/, nor a unit test, is
+#  - no file of console/, files/, launch/, game/ or viewer/, nor a unit test, is
 #    compiled with ncurses' or SDL2's flags;
 #  - the unit tests' executable does not link either library.
 # Usage: check_layers.sh SOURCE_DIR BUILD_DIR UNIT_TESTS_BINARY
@@ -11,8 +11,8 @@ source_dir=$1 build_dir=$2 unit_tests=$3
 status=0
 
 header='#include *[<"](n?cursesw?/)?(curses|ncurses|term)\.h[>"]|#include *[<"]SDL'
-leaks=$(cd "$source_dir" && grep -rlE "$header" console files game viewer tests/console \
-  tests/files tests/game tests/viewer tests/support 2>/dev/null)
+leaks=$(cd "$source_dir" && grep -rlE "$header" console files launch game viewer tests/console \
+  tests/files tests/launch tests/game tests/viewer tests/support 2>/dev/null)
 if [ -n "$leaks" ]; then
   echo "These files outside terminal/ include curses, terminfo or SDL headers:"
   echo "$leaks"
@@ -31,7 +31,7 @@ flagged=$(awk -v src="$source_dir/" '
     file = $0
     sub(/^[^:]*: *"/, "", file); sub(/",? *$/, "", file)
     if (index(file, src) == 1) file = substr(file, length(src) + 1)
-    if (file !~ /^(console|files|game|viewer|tests\/(console|files|game|viewer|support))\//) next
+    if (file !~ /^(console|files|launch|game|viewer|tests\/(console|files|launch|game|viewer|support))\//) next
     checked++
     if (command ~ /SDL2|ncurses|_XOPEN_SOURCE_EXTENDED|-D_REENTRANT/) print file
   }

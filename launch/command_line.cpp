@@ -1,0 +1,80 @@
+#include "launch/command_line.h"
+
+#include <string_view>
+
+namespace pf {
+
+namespace {
+
+// "dictiona, WORDS or TP"
+std::string listOf(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const ProgramDescription& program, int argc, const char* const* argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help") {
+      line.action = CommandLine::Action::help;
+      return line;
+    }
+    if (arg == "--version") {
+      line.action = CommandLine::Action::version;
+      return line;
+    }
+    if (arg == "--mute" && program.takesMute) {
+      line.mute = true;
+      continue;
+    }
+    line.action = CommandLine::Action::misuse;
+    line.problem = program.name + ": " +
+                   (arg.size() > 1 && arg[0] == '-' ? "unknown option" : "unexpected argument") +
+                   " '" + std::string(arg) + "'";
+    return line;
+  }
+  return line;
+}
+
+std::string usageLine(const ProgramDescription& program) {
+  return "Usage: " + program.name + (program.takesMute ? " [--mute]" : "") +
+         " [--help | --version]";
+}
+
+std::string helpText(const ProgramDescription& program, const std::string& folder,
+                     const std::string& installed) {
+  std::string text = usageLine(program) + "\n" + program.summary + "\n\nOptions:\n";
+  if (program.takesMute)
+    text += "  --mute     play without sound: the audio device is not opened\n";
+  text +=
+      "  --help     show this help and exit\n"
+      "  --version  show the version and exit\n"
+      "\nFiles:\n"
+      "  It plays in the current folder when that holds any of " +
+      listOf(program.ownFiles) +
+      "\n"
+      "  (in any letter case); otherwise in the player's folder,\n"
+      "  $XDG_DATA_HOME/pentaflash (~/.local/share/pentaflash when XDG_DATA_HOME is unset),\n"
+      "  where a file it lacks is copied from " +
+      installed +
+      " and\n"
+      "  a file already there is never replaced.\n"
+      "  This run would use: " +
+      (folder.empty() ? std::string("(no folder: neither XDG_DATA_HOME nor HOME is set)")
+                      : folder) +
+      "\n";
+  return text;
+}
+
+std::string versionText(const ProgramDescription& program, const std::string& version) {
+  return program.name + " " + version + "\n";
+}
+
+}  // namespace pf

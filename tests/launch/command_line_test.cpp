@@ -1,0 +1,84 @@
+#include "launch/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pf {
+namespace {
+
+const ProgramDescription kGame{"pentaflash", "A game.", true, {"dictiona", "WORDS", "TP"}};
+const ProgramDescription kViewer{"showdocs", "A viewer.", false, {"readme.txt"}};
+
+CommandLine parse(const ProgramDescription& program, std::vector<const char*> args) {
+  args.insert(args.begin(), program.name.c_str());
+  return parseCommandLine(program, static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, ReadsTheOptions) {
+  using Action = CommandLine::Action;
+  struct Case {
+    const ProgramDescription* program;
+    std::vector<const char*> args;
+    Action action;
+    bool mute;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {&kGame, {}, Action::run, false, ""},
+      {&kGame, {"--mute"}, Action::run, true, ""},
+      {&kGame, {"--mute", "--mute"}, Action::run, true, ""},
+      {&kGame, {"--help"}, Action::help, false, ""},
+      {&kGame, {"--version"}, Action::version, false, ""},
+      {&kGame, {"--mute", "--help"}, Action::help, true, ""},
+      {&kGame, {"--help", "--bogus"}, Action::help, false, ""},
+      {&kGame, {"--bogus"}, Action::misuse, false, "pentaflash: unknown option '--bogus'"},
+      {&kGame, {"-h"}, Action::misuse, false, "pentaflash: unknown option '-h'"},
+      {&kGame, {"--Mute"}, Action::misuse, false, "pentaflash: unknown option '--Mute'"},
+      {&kGame, {"TP"}, Action::misuse, false, "pentaflash: unexpected argument 'TP'"},
+      {&kGame, {"-"}, Action::misuse, false, "pentaflash: unexpected argument '-'"},
+      {&kGame,
+       {"--mute", "x", "--help"},
+       Action::misuse,
+       true,
+       "pentaflash: unexpected argument 'x'"},
+      // The viewer plays no tone and has no --mute.
+      {&kViewer, {"--mute"}, Action::misuse, false, "showdocs: unknown option '--mute'"},
+      {&kViewer, {"--version"}, Action::version, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const char* arg : c.args) shown += std::string(" ") + arg;
+    CommandLine line = parse(*c.program, c.args);
+    EXPECT_EQ(line.action, c.action) << c.program->name << shown;
+    EXPECT_EQ(line.mute, c.mute) << c.program->name << shown;
+    EXPECT_EQ(line.problem, c.problem) << c.program->name << shown;
+  }
+}
+
+TEST(CommandLine, UsageNamesOnlyTheProgramsOwnOptions) {
+  EXPECT_EQ(usageLine(kGame), "Usage: pentaflash [--mute] [--help | --version]");
+  EXPECT_EQ(usageLine(kViewer), "Usage: showdocs [--help | --version]");
+}
+
+TEST(CommandLine, HelpSaysWhereTheProgramPlays) {
+  std::string help =
+      helpText(kGame, "/home/ann/.local/share/pentaflash", "/usr/share/games/pentaflash");
+  EXPECT_EQ(help.rfind(usageLine(kGame) + "\nA game.\n", 0), 0u) << help;
+  for (const char* part :
+       {"--mute", "--help", "--version", "dictiona, WORDS or TP", "$XDG_DATA_HOME/pentaflash",
+        "/usr/share/games/pentaflash", "This run would use: /home/ann/.local/share/pentaflash\n"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
+  }
+  std::string viewerHelp = helpText(kViewer, "", "/opt/share/pentaflash");
+  EXPECT_EQ(viewerHelp.find("--mute"), std::string::npos) << viewerHelp;
+  EXPECT_NE(viewerHelp.find("neither XDG_DATA_HOME nor HOME"), std::string::npos) << viewerHelp;
+}
+
+TEST(CommandLine, VersionIsTheNameAndTheNumber) {
+  EXPECT_EQ(versionText(kGame, "1.2.3"), "pentaflash 1.2.3\n");
+}
+
+}  // namespace
+}  // namespace pf
