@@ -11,7 +11,7 @@
 namespace pf {
 
 struct ProgramSettings {
-  bool sound = true;  // false: the audio device stays closed
+  bool sound = true;  // false: the audio library is never loaded nor the device opened
 };
 
 int runProgram(const std::function<void(Console&)>& body, const ProgramSettings& settings = {});

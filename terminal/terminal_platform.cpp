@@ -171,9 +171,7 @@ void TerminalPlatform::start() {
   unicode_ = localeIsUtf8();
   decoder_ = KeyDecoder(unicode_);
   foundModesValid = ::tcgetattr(STDIN_FILENO, &foundModes) == 0;
-  if (sound_) player_.open();  // before curses: the audio back ends may write to the terminal
   if (newterm(nullptr, stdout, stdin) == nullptr) {
-    player_.close();
     const char* term = std::getenv("TERM");
     throw std::runtime_error(std::string("cannot use a terminal of type \"") + (term ? term : "") +
                              "\": set TERM to the terminal's type");
@@ -195,8 +193,8 @@ void TerminalPlatform::start() {
 void TerminalPlatform::restore() {
   ::alarm(0);
   player_.play(0);
-  player_.close();
   leaveTerminal();
+  player_.close();  // before anything is printed: the closing silences standard error
 }
 
 void TerminalPlatform::leaveTerminal() {
@@ -334,6 +332,7 @@ uint64_t TerminalPlatform::nowMs() {
 }
 
 void TerminalPlatform::wait(uint64_t deadlineMs, bool forKey) {
+  expectTonesOnce();
   bool polled = false;
   for (;;) {
     handleSignals();
@@ -369,6 +368,7 @@ void TerminalPlatform::readInput() {
   if (n <= 0) throw TerminalGone{};  // end of input, or the terminal hung up
   decoder_.feed(std::string_view(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)));
   lastByteMs_ = nowMs();
+  player_.expect();  // a key often leads to a tone: the device opens meanwhile
 }
 
 void TerminalPlatform::handleSignals() {
@@ -423,6 +423,14 @@ KeyEvent TerminalPlatform::takeKey() {
 void TerminalPlatform::sleepUntil(uint64_t deadlineMs) { wait(deadlineMs, false); }
 
 // --- tones, time, random ---
+
+// The first wait comes after the first frame: the audio library loads and
+// the device opens then, on the player's thread, ahead of the first tone.
+void TerminalPlatform::expectTonesOnce() {
+  if (tonesExpected_) return;
+  tonesExpected_ = true;
+  player_.expect();
+}
 
 void TerminalPlatform::tone(int hz) {
   hz_ = hz;

@@ -40,13 +40,12 @@ class TerminalPlatform : public Platform {
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
-  // Without sound the audio device is never opened and every tone is
-  // silence. Set before start().
-  void setSound(bool on) { sound_ = on; }
-
-  // Takes the signals, opens the audio device (unless the sound is off) and sets the terminal up on
-  // its normal screen. Throws std::runtime_error when the terminal type is
-  // unknown.
+  // Off: the audio library is never loaded nor the device opened, and every
+  // tone is silent. Set before start().
+  void setSound(bool on) { player_.setSound(on); }
+  // Takes the signals and sets the terminal up on its normal screen; the
+  // audio device opens in the background after the first frame. Throws
+  // std::runtime_error when the terminal type is unknown.
   void start();
   // Silences the tone and gives the terminal back as it was found: every
   // mode, default colours, the cursor visible and placed below the field.
@@ -82,8 +81,8 @@ class TerminalPlatform : public Platform {
   // Ends curses mode and leaves the cursor below the field.
   void leaveTerminal();
   void enterTerminal();
+  void expectTonesOnce();
 
-  bool sound_ = true;
   bool active_ = false;
   bool unicode_ = true;
   bool defaultColoursOk_ = false;
@@ -100,6 +99,7 @@ class TerminalPlatform : public Platform {
   KeyDecoder decoder_;
   uint64_t lastByteMs_ = 0;
   TonePlayer player_;
+  bool tonesExpected_ = false;
   int hz_ = 0;
   std::mt19937 random_;
 };

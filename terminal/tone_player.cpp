@@ -1,18 +1,30 @@
 #include "terminal/tone_player.h"
 
-#include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+
+#include "terminal/sdl_audio_library.h"
 
 namespace pf {
 
 namespace {
 
 constexpr int16_t kAmplitude = 6000;  // about a fifth of full scale
+// Changes kept while the device cannot take them (it is opening, or hangs).
+constexpr size_t kMostPending = 4096;
+// How long a silence lasts before the sound catches up with the clock.
+constexpr std::chrono::milliseconds kCatchUp{1000};
 
-// Points standard error at /dev/null for its lifetime.
+int64_t samplesIn(std::chrono::milliseconds ms) {
+  return static_cast<int64_t>(ms.count()) * TonePlayer::kSampleRate / 1000;
+}
+
+// Points standard error at /dev/null for its lifetime: the audio back ends
+// write there, and on a terminal that scars the screen.
 class QuietStderr {
  public:
   QuietStderr() {
@@ -40,72 +52,218 @@ class QuietStderr {
 
 }  // namespace
 
-bool TonePlayer::open() {
-  if (device_ != 0) return true;
+int64_t TonePlayer::sampleAt(Clock::time_point t) {
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+  return static_cast<int64_t>(us) * (kSampleRate / 1000) / 1000;
+}
+
+void TonePlayer::play(int hz, Clock::time_point at) {
+  hz = std::max(hz, 0);
+  hz_.store(hz);
+  if (!settings_.sound) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failed_) return;
+  lastActivity_ = Clock::now();
+  // Nothing sounds and nothing is on its way: silence needs no device.
+  if (hz == 0 && !open_ && pending_.empty()) return;
+  pending_.push_back({sampleAt(at), hz});
+  if (pending_.size() > kMostPending) pending_.pop_front();
+  lastChangeAt_ = pending_.back().at;
+  if (!open_) {
+    openWanted_ = true;
+    wakeLocked();
+  }
+}
+
+void TonePlayer::expect() {
+  if (!settings_.sound) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failed_) return;
+  lastActivity_ = Clock::now();
+  if (!open_) {
+    openWanted_ = true;
+    wakeLocked();
+  }
+}
+
+void TonePlayer::drain(int maxMs) {
+  auto until = Clock::now() + std::chrono::milliseconds(maxMs);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      bool waiting = !pending_.empty() && !failed_;
+      bool playing = open_ && cursor_ < lastChangeAt_ + kBufferSamples;
+      if (!waiting && !playing) return;
+    }
+    if (Clock::now() >= until) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void TonePlayer::close() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!threadRunning_) return;
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  threadRunning_ = false;
+  stop_ = false;
+  openWanted_ = false;
+  pending_.clear();
+  currentHz_ = 0;
+  phase_ = 0;
+}
+
+bool TonePlayer::deviceOpen() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return open_;
+}
+
+bool TonePlayer::failed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failed_;
+}
+
+void TonePlayer::wakeLocked() {
+  if (!threadRunning_) {
+    // The player's thread, and the audio thread it starts, take no signal:
+    // the program's handlers run on its own thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    thread_ = std::thread(&TonePlayer::run, this);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    threadRunning_ = true;
+  }
+  wake_.notify_one();
+}
+
+// The player's thread: opens the device when it is wanted and closes it once
+// a silence has lasted. While the device is closed it sleeps until called.
+void TonePlayer::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_) {
+    if (openWanted_ && !open_ && !failed_) {
+      openWanted_ = false;
+      anchored_ = false;
+      lock.unlock();
+      bool opened = openDevice();
+      lock.lock();
+      open_ = opened;
+      if (!opened) {
+        failed_ = true;
+        pending_.clear();
+      }
+      continue;
+    }
+    openWanted_ = false;
+    if (!open_) {
+      wake_.wait(lock);
+      continue;
+    }
+    Clock::time_point now = Clock::now();
+    Clock::time_point closeAt = lastActivity_ + settings_.linger;
+    if (now >= closeAt && quietLocked()) {
+      lock.unlock();
+      closeDevice();
+      lock.lock();
+      open_ = false;
+      // A change that came while the device closed opens it again.
+      if (!pending_.empty()) openWanted_ = true;
+      continue;
+    }
+    wake_.wait_until(lock, now >= closeAt ? now + settings_.linger : closeAt);
+  }
+  if (open_) {
+    lock.unlock();
+    closeDevice();
+    lock.lock();
+    open_ = false;
+  }
+  if (library_ != nullptr && library_->threadCleanup != nullptr) library_->threadCleanup();
+}
+
+bool TonePlayer::openDevice() {
+  if (library_ == nullptr) {
+    library_ = loadSdlAudioLibrary(settings_.library);
+    if (library_ == nullptr) return false;
+  }
   QuietStderr quiet;
   // The program handles its own signals; SDL would otherwise take SIGINT.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  library_->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (library_->initSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = kBufferSamples;
-  want.callback = &TonePlayer::fill;
+  want.callback = &TonePlayer::fillThunk;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device_ = library_->openAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    library_->quitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  SDL_PauseAudioDevice(device_, 0);
+  library_->pauseAudioDevice(device_, 0);
   return true;
 }
 
-void TonePlayer::close() {
-  if (device_ == 0) return;
+// Closing the device ends SDL's audio thread; quitting the subsystem ends
+// the threads of its back end (ALSA's device watch wakes ten times a second).
+void TonePlayer::closeDevice() {
   QuietStderr quiet;
-  SDL_CloseAudioDevice(device_);
+  library_->closeAudioDevice(device_);
   device_ = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  library_->quitSubSystem(SDL_INIT_AUDIO);
 }
 
-void TonePlayer::drain(int maxMs) {
-  if (device_ == 0) return;
-  uint64_t until = samples_.load() + 2 * kBufferSamples;
-  for (int waited = 0; waited < maxMs && samples_.load() < until; ++waited) SDL_Delay(1);
+void TonePlayer::fillThunk(void* self, uint8_t* stream, int len) {
+  static_cast<TonePlayer*>(self)->fill(reinterpret_cast<int16_t*>(stream),
+                                       len / static_cast<int>(sizeof(int16_t)));
 }
 
-void TonePlayer::hold() {
-  if (device_ != 0) SDL_LockAudioDevice(device_);
-}
-
-void TonePlayer::release() {
-  if (device_ != 0) SDL_UnlockAudioDevice(device_);
-}
-
-// A square wave whose phase runs on across pitch changes, so one tone
-// follows the other with no gap and no click of a restarted cycle.
-void TonePlayer::fill(void* self, uint8_t* stream, int len) {
-  auto* player = static_cast<TonePlayer*>(self);
-  auto* out = reinterpret_cast<int16_t*>(stream);
-  int count = len / static_cast<int>(sizeof(int16_t));
-  uint64_t hz = static_cast<uint64_t>(player->hz_.load());
-  player->samples_.fetch_add(static_cast<uint64_t>(count));
-  if (hz == 0 || hz >= kSampleRate / 2) {
-    for (int i = 0; i < count; ++i) out[i] = 0;
-    player->phase_ = 0;
-    return;
+// The buffer covers the timeline from cursor_ on, which runs lead behind the
+// clock. While nothing sounds the cursor follows the clock; while tones
+// sound it runs on by whole buffers, so that every change lands exactly its
+// distance from the one before. A square wave whose phase runs on across
+// pitch changes: one tone follows the other with no click of a restarted
+// cycle.
+void TonePlayer::fill(int16_t* out, int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int64_t target = sampleAt(Clock::now()) - samplesIn(settings_.lead);
+  if (!anchored_) {
+    // The first buffer since the device opened starts at the first change
+    // asked for meanwhile, so the opening cuts no tone short.
+    anchored_ = true;
+    cursor_ = pending_.empty() ? target : std::min(pending_.front().at, target);
+  } else if (quietLocked() &&
+             (cursor_ > target || cursor_ - lastChangeAt_ >= samplesIn(kCatchUp))) {
+    // A silence that has lasted (or a device that takes samples faster than
+    // the clock) puts the cursor back on the clock; a shorter one between two
+    // tones keeps its length.
+    cursor_ = target;
   }
-  // phase_ counts in 1/kSampleRate cycles: each sample adds hz of them.
-  uint64_t cycle = kSampleRate;
-  uint64_t phase = player->phase_ % cycle;
+  cursor_ = std::max(cursor_, target - samplesIn(settings_.longestLag));
+  const uint64_t cycle = kSampleRate;
   for (int i = 0; i < count; ++i) {
-    out[i] = phase < cycle / 2 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-    phase = (phase + hz) % cycle;
+    while (!pending_.empty() && pending_.front().at <= cursor_ + i) {
+      currentHz_ = pending_.front().hz;
+      pending_.pop_front();
+    }
+    if (currentHz_ <= 0 || currentHz_ >= kSampleRate / 2) {
+      out[i] = 0;
+      phase_ = 0;
+      continue;
+    }
+    out[i] = phase_ < cycle / 2 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
+    phase_ = (phase_ + static_cast<uint64_t>(currentHz_)) % cycle;
   }
-  player->phase_ = phase;
+  cursor_ += count;
+  samples_.fetch_add(static_cast<uint64_t>(count));
 }
 
 }  // namespace pf

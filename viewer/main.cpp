@@ -10,5 +10,7 @@ int main(int argc, char** argv) {
     program.ownFiles.emplace_back(document.fileName);
   pf::ProgramStart start = pf::startProgram(program, argc, argv);
   if (!start.run) return start.status;
-  return pf::runProgram([](pf::Console& console) { pf::showDocuments(console); });
+  // The viewer plays no tone: it never loads the audio library.
+  return pf::runProgram([](pf::Console& console) { pf::showDocuments(console); },
+                        pf::ProgramSettings{.sound = false});
 }

@@ -98,6 +98,9 @@ class PtyTerminal {
   // modes as they were at the start. Otherwise what is wrong.
   std::string restoreProblems();
 
+  // The program's process id (-1 when it did not start).
+  pid_t programPid() const { return program_; }
+
   // Bytes the program has sent to the terminal so far.
   size_t bytesReceived() const { return bytes_; }
 

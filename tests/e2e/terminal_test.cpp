@@ -473,5 +473,53 @@ TEST_P(Programs, FirstScreenShowsAndCtrlCRestores) {
 INSTANTIATE_TEST_SUITE_P(All, Programs,
                          ::testing::Values(PENTAFLASH_BIN, PENTAFLASH_QUICK_BIN, SHOWDOCS_BIN));
 
+bool mapsAudioLibrary(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libSDL2") != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct AudioLoadCase {
+  const char* program;
+  const char* firstText;  // shown by the first screen
+  bool loads;
+};
+
+class AudioLibraryLoad : public ::testing::TestWithParam<AudioLoadCase> {};
+
+// The programs start without the audio library: the game loads it on a
+// thread of its own once its first screen shows, the viewer, which plays no
+// tone, never does.
+TEST_P(AudioLibraryLoad, OnlyTheGameLoadsItAfterItsFirstScreen) {
+  const AudioLoadCase& c = GetParam();
+  Folder folder;
+  folder.copyData();
+  PtyOptions options;
+  options.program = c.program;
+  options.folder = folder.path();
+  options.env = {"SDL_AUDIODRIVER=dummy"};
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.waitForText(c.firstText)) << t.screenText();
+  t.send(" ");  // a key, which may lead to a tone
+  bool loaded = false;
+  for (int i = 0; i < 100 && !loaded; ++i) {
+    t.pump(10);
+    loaded = mapsAudioLibrary(t.programPid());
+  }
+  EXPECT_EQ(loaded, c.loads);
+  t.send("\x03");
+  t.waitExit(3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, AudioLibraryLoad,
+                         ::testing::Values(AudioLoadCase{PENTAFLASH_BIN, "INSTRUCTIONS", true},
+                                           AudioLoadCase{SHOWDOCS_BIN, "THE KEYS", false}),
+                         [](const auto& info) {
+                           return std::string(info.param.loads ? "Game" : "Viewer");
+                         });
+
 }  // namespace
 }  // namespace pf::e2e

@@ -1,5 +1,6 @@
 #include "terminal/tone_player.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -21,38 +24,29 @@
 namespace pf {
 namespace {
 
-// The simulated platform's keys, with its clock and pauses on the audio
-// device's own clock (the samples it has taken), and its tones sent to a
-// TonePlayer. A pause ends with the device held, until the next tone change
-// or pause, so the recording shows each tone exactly as long as the program
-// asked for, to the device's 10 ms buffer, however busy the machine is.
-class AudioClockPlatform : public SimulatedPlatform {
+// The simulated platform's keys, with its clock and pauses on the real
+// clock and its tones sent to a TonePlayer. Each change is stamped with the
+// deadline of the pause before it, as an exactly punctual caller would make
+// it, so the recording shows each tone as long as the program asked for
+// however busy the machine is.
+class WallClockPlatform : public SimulatedPlatform {
  public:
-  explicit AudioClockPlatform(TonePlayer& player) : player_(player) {}
-  ~AudioClockPlatform() override { letGo(); }
-  uint64_t nowMs() override { return player_.samplesPlayed() * 1000 / TonePlayer::kSampleRate; }
+  explicit WallClockPlatform(TonePlayer& player) : player_(player) {}
+  uint64_t nowMs() override {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(TonePlayer::Clock::now() - base_)
+            .count());
+  }
   void sleepUntil(uint64_t deadlineMs) override {
-    letGo();
-    for (;;) {
-      player_.hold();
-      if (nowMs() >= deadlineMs) break;
-      player_.release();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    held_ = true;
+    deadline_ = base_ + std::chrono::milliseconds(deadlineMs);
+    std::this_thread::sleep_until(deadline_);
   }
-  void tone(int hz) override {
-    player_.play(hz);
-    letGo();
-  }
-  void letGo() {
-    if (held_) player_.release();
-    held_ = false;
-  }
+  void tone(int hz) override { player_.play(hz, deadline_); }
 
  private:
   TonePlayer& player_;
-  bool held_ = false;
+  TonePlayer::Clock::time_point base_ = TonePlayer::Clock::now();
+  TonePlayer::Clock::time_point deadline_ = base_;
 };
 
 // Sets an environment variable for the lifetime of the object.
@@ -138,29 +132,30 @@ std::string describe(const std::vector<Stretch>& found) {
   return text;
 }
 
-TEST(TonePlayer, RecordsTheToneSequencesWithoutGaps) {
-  std::string file = ::testing::TempDir() + "tones-" + std::to_string(::getpid()) + ".raw";
-  {
-    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv output("SDL_DISKAUDIOFILE", file);
-    TonePlayer player;
-    ASSERT_TRUE(player.open()) << "the disk audio driver did not open";
-    AudioClockPlatform platform(player);
-    Console con(platform);
-    con.delayMs(100);
-    toneError(con);
-    con.delayMs(200);
-    toneCorrect(con);
-    con.delayMs(100);
-    platform.letGo();
-    player.close();
-  }
+std::vector<int16_t> readSamples(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(file.c_str());
   std::vector<int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
 
+std::string tempFile(const std::string& what) {
+  return ::testing::TempDir() + what + "-" + std::to_string(::getpid()) + ".raw";
+}
+
+// Waits up to two seconds for the player's thread to bring cond about.
+bool within2s(const std::function<bool()>& cond) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Checks a recording of toneError, 200 ms of silence and toneCorrect.
+void expectErrorThenCorrect(const std::vector<int16_t>& samples) {
   std::vector<Stretch> found = stretches(samples);
   // Leading and trailing silence aside, the recording is the sequence.
   while (!found.empty() && found.front().hz == 0) found.erase(found.begin());
@@ -170,39 +165,212 @@ TEST(TonePlayer, RecordsTheToneSequencesWithoutGaps) {
   ASSERT_EQ(found.size(), std::size(expected)) << describe(found);
   for (size_t i = 0; i < found.size(); ++i) {
     EXPECT_NEAR(found[i].hz, expected[i].hz, expected[i].hz * 0.01) << i << ": " << describe(found);
-    // A pitch change lands at the start of the device's next 10 ms buffer.
-    EXPECT_NEAR(found[i].ms, expected[i].ms, 10) << i << ": " << describe(found);
+    // Each change lands at its own sample: a length is off by the half
+    // period at a pitch change at most.
+    EXPECT_NEAR(found[i].ms, expected[i].ms, 2) << i << ": " << describe(found);
   }
   double errorLength = 0;
   for (size_t i = 0; i < 5; ++i) errorLength += found[i].ms;
-  EXPECT_NEAR(errorLength, 500, 10) << "the falling tones follow each other with no gap";
+  EXPECT_NEAR(errorLength, 500, 2) << "the falling tones follow each other with no gap";
 }
 
-TEST(TonePlayer, DrainWaitsForTheDeviceToTakeTwoBuffers) {
-  std::string file = ::testing::TempDir() + "drain-" + std::to_string(::getpid()) + ".raw";
+// The player's lead is generous here: the test's own thread may be late
+// under load, and a change must reach the player before its samples do.
+TonePlayer::Settings recordingSettings() {
+  TonePlayer::Settings settings;
+  settings.lead = std::chrono::milliseconds(50);
+  return settings;
+}
+
+struct RecordingCase {
+  const char* name;
+  bool openAhead;       // expect() opened the device before the first tone
+  const char* library;  // the audio library
+};
+
+class TonePlayerRecording : public ::testing::TestWithParam<RecordingCase> {};
+
+// The sequences keep every step's length whether the device was open before
+// the first tone, opened by it, or took longer to open than the first steps
+// last: then the sound starts late rather than short.
+TEST_P(TonePlayerRecording, RecordsTheToneSequencesWithoutGaps) {
+  const RecordingCase& c = GetParam();
+  std::string file = tempFile("tones");
+  {
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv output("SDL_DISKAUDIOFILE", file);
+    TonePlayer::Settings settings = recordingSettings();
+    settings.library = c.library;
+    TonePlayer player(settings);
+    if (c.openAhead) {
+      player.expect();
+      ASSERT_TRUE(within2s([&] { return player.deviceOpen(); })) << "the disk driver did not open";
+    }
+    WallClockPlatform platform(player);
+    Console con(platform);
+    con.delayMs(100);
+    toneError(con);
+    con.delayMs(200);
+    toneCorrect(con);
+    con.delayMs(100);
+    player.drain(1000);
+    EXPECT_TRUE(player.deviceOpen());
+    player.close();
+    EXPECT_FALSE(player.deviceOpen());
+  }
+  std::vector<int16_t> samples = readSamples(file);
+  std::remove(file.c_str());
+  expectErrorThenCorrect(samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TonePlayer, TonePlayerRecording,
+    ::testing::Values(RecordingCase{"OpenedAhead", true, TonePlayer::kAudioLibrary},
+                      RecordingCase{"OpenedByTheFirstTone", false, TonePlayer::kAudioLibrary},
+                      RecordingCase{"OpenedSlowly", false, SLOW_OPEN_AUDIO_LIBRARY}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Context switches of every thread of this process but the calling one.
+long otherThreadsSwitches() {
+  long total = 0;
+  std::string self = std::to_string(::gettid());
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
+}
+
+// While the device is open it takes samples every 10 ms, even in silence; a
+// silence that lasts closes it, and then no thread of the player wakes at
+// all. The next tone opens it again and keeps its length.
+TEST(TonePlayer, ClosesTheDeviceInALastingSilenceAndReopensForTheNextTone) {
+  std::string file = tempFile("reopen");
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv output("SDL_DISKAUDIOFILE", file + ".first");
+  TonePlayer::Settings settings = recordingSettings();
+  settings.linger = std::chrono::milliseconds(300);
+  TonePlayer player(settings);
+  player.play(440);
+  ASSERT_TRUE(within2s([&] { return player.deviceOpen(); }));
+  player.play(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(player.deviceOpen()) << "closed before the silence had lasted";
+  long before = otherThreadsSwitches();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_GE(otherThreadsSwitches() - before, 5) << "the open device takes samples";
+  ASSERT_TRUE(within2s([&] { return !player.deviceOpen(); }));
+  std::remove((file + ".first").c_str());
+
+  before = otherThreadsSwitches();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(otherThreadsSwitches() - before, 0) << "a thread woke in silence";
+
+  // The disk driver starts a new file at each opening.
+  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  {
+    WallClockPlatform platform(player);
+    Console con(platform);
+    toneError(con);
+    con.delayMs(200);
+    toneCorrect(con);
+    con.delayMs(100);
+    player.drain(1000);
+  }
+  player.close();
+  std::vector<int16_t> samples = readSamples(file);
+  std::remove(file.c_str());
+  expectErrorThenCorrect(samples);
+}
+
+// drain() returns once the device has taken the last change asked for.
+TEST(TonePlayer, DrainWaitsUntilTheDeviceHasTakenTheLastChange) {
+  std::string file = tempFile("drain");
   {
     ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ScopedEnv output("SDL_DISKAUDIOFILE", file);
     TonePlayer player;
-    ASSERT_TRUE(player.open());
+    player.expect();
+    ASSERT_TRUE(within2s([&] { return player.deviceOpen(); }));
     uint64_t before = player.samplesPlayed();
-    player.drain(1000);
-    EXPECT_GE(player.samplesPlayed(), before + 2 * TonePlayer::kBufferSamples);
+    auto now = TonePlayer::Clock::now();
+    player.play(440, now);
+    player.play(0, now + std::chrono::milliseconds(100));
+    player.drain(2000);
+    // From about now to the silence's start and one buffer more.
+    EXPECT_GE(player.samplesPlayed() - before, 110u * TonePlayer::kSampleRate / 1000);
   }
   std::remove(file.c_str());
 }
 
-TEST(TonePlayer, WithoutADevicePlaysOnSilently) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-  TonePlayer player;
-  EXPECT_FALSE(player.open());
-  EXPECT_FALSE(player.available());
+struct SilentCase {
+  const char* name;
+  const char* library;
+  const char* driver;
+};
+
+class TonePlayerSilent : public ::testing::TestWithParam<SilentCase> {};
+
+// Without the audio library, or with no device, every call returns at once
+// and nothing sounds, for good.
+TEST_P(TonePlayerSilent, PlaysOnSilently) {
+  const SilentCase& c = GetParam();
+  ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+  TonePlayer::Settings settings;
+  settings.library = c.library;
+  TonePlayer player(settings);
   player.play(440);
   EXPECT_EQ(player.playing(), 440);
+  ASSERT_TRUE(within2s([&] { return player.failed(); }));
+  EXPECT_FALSE(player.deviceOpen());
   player.play(0);
+  player.expect();
   player.drain();  // returns at once
+  EXPECT_FALSE(player.deviceOpen());
   EXPECT_EQ(player.samplesPlayed(), 0u);
   player.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TonePlayer, TonePlayerSilent,
+    ::testing::Values(SilentCase{"NoLibrary", "libno-such-audio.so.0", "dummy"},
+                      SilentCase{"NoDevice", TonePlayer::kAudioLibrary, "no-such-driver"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+bool libraryLoaded() {
+  void* handle = ::dlopen(TonePlayer::kAudioLibrary, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle != nullptr) ::dlclose(handle);
+  return handle != nullptr;
+}
+
+// With the sound off, neither tones nor expect() load the audio library;
+// with it on, expect() does, on the player's thread.
+TEST(TonePlayer, SoundOffNeverLoadsTheAudioLibrary) {
+  if (libraryLoaded()) GTEST_SKIP() << "another test of this process loaded it (run it alone)";
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  TonePlayer::Settings off;
+  off.sound = false;
+  {
+    TonePlayer player(off);
+    player.expect();
+    player.play(440);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(player.deviceOpen());
+    EXPECT_FALSE(player.failed());
+    player.play(0);
+  }
+  EXPECT_FALSE(libraryLoaded());
+  TonePlayer player;
+  EXPECT_FALSE(libraryLoaded()) << "making a player loads nothing";
+  player.expect();
+  ASSERT_TRUE(within2s([&] { return player.deviceOpen(); }));
+  EXPECT_TRUE(libraryLoaded());
 }
 
 }  // namespace
