@@ -2,6 +2,7 @@
 // really opened by, and the file a rewrite really replaces.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace pf {
@@ -16,7 +17,13 @@ std::string baseOf(const std::string& path);
 // order the folder happens to list them in).
 std::string resolveName(const std::string& name);
 
-// A rewrite replaces the file a symbolic link points to, not the link.
-std::string replacementTarget(const std::string& path);
+// The file a rewrite of path replaces: path itself, or where its symbolic
+// link leads (through a chain of links, to its last). A link is followed
+// only when it belongs to the user running the program or to the owner of
+// the file it leads to, as Linux follows links in shared folders: a link
+// that someone else planted cannot turn a rewrite onto a file of the
+// player's own, or onto any file when the player is root. Nothing when a
+// link may not be followed (or the chain does not end).
+std::optional<std::string> replacementTarget(const std::string& path);
 
 }  // namespace pf

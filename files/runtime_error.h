@@ -29,4 +29,13 @@ inline constexpr int kNotOpenForOutput = 105;
 inline constexpr int kInvalidNumber = 106;
 }  // namespace ioerror
 
+// The error of a failed operation ("open", "write", ...) on the file the
+// program knows by name: "<operation> of file "<name>"", with the bytes of
+// the name that a terminal would take as control codes shown as \xNN.
+RuntimeError fileError(int code, const char* operation, const std::string& name);
+
+// The error number for a system call on the file at path that failed with
+// errno err; fallback when err has no number of its own.
+int errorNumberFor(int err, int fallback, const std::string& path);
+
 }  // namespace pf

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "files/file_names.h"
@@ -27,53 +28,8 @@ constexpr size_t kBufferSize = 65536;
 // Blanks, control characters and line ends: what separates numbers.
 bool isSeparator(int c) { return c <= ' ' || c == 127; }
 
-// The file's name as it appears in a report: bytes that a terminal would
-// take as control codes are shown as \xNN, so a strange name cannot disturb
-// the terminal the report is printed on.
-std::string printableName(const std::string& name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (c < ' ' || c == 127 || c == '\\') {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
-
 [[noreturn]] void fail(int code, const char* operation, const std::string& name) {
-  throw RuntimeError{code, std::string(operation) + " of file \"" + printableName(name) + "\""};
-}
-
-bool folderExists(const std::string& path) {
-  struct stat st;
-  return ::stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The error number for a failed system call on the file at path.
-int codeForErrno(int err, int fallback, const std::string& path) {
-  switch (err) {
-    case ENOENT:
-      return folderExists(path) ? ioerror::kFileNotFound : ioerror::kPathNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return ioerror::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-      return ioerror::kAccessDenied;
-    case EMFILE:
-    case ENFILE:
-      return ioerror::kTooManyOpenFiles;
-    default:
-      return fallback;
-  }
+  throw fileError(code, operation, name);
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -157,7 +113,7 @@ struct TextFile::Impl {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         int err = errno;
-        failWith(codeForErrno(err, ioerror::kDiskRead, path), "read", name);
+        failWith(errorNumberFor(err, ioerror::kDiskRead, path), "read", name);
       }
       buffer.resize(static_cast<size_t>(n));
       if (n == 0) physicalEnd = true;
@@ -176,7 +132,7 @@ struct TextFile::Impl {
   void flush(const std::string& name) {
     if (!writeAll(fd, buffer.data(), buffer.size())) {
       int err = errno;
-      failWith(codeForErrno(err, ioerror::kDiskWrite, path), "write", name);
+      failWith(errorNumberFor(err, ioerror::kDiskWrite, path), "write", name);
     }
     buffer.clear();
   }
@@ -203,7 +159,7 @@ void TextFile::openRead() {
   // O_NONBLOCK so that a FIFO in the file's place cannot hang the open;
   // only regular files are read.
   int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) fail(codeForErrno(errno, ioerror::kFileNotFound, f.path), "open", name_);
+  if (fd < 0) fail(errorNumberFor(errno, ioerror::kFileNotFound, f.path), "open", name_);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -225,7 +181,9 @@ void TextFile::openWrite() {
   }();
   (void)ignoreFileSizeSignal;
 
-  f.path = replacementTarget(resolveName(name_));
+  std::optional<std::string> target = replacementTarget(resolveName(name_));
+  if (!target) fail(ioerror::kAccessDenied, "open", name_);
+  f.path = *target;
   struct stat st;
   f.keepPerms = ::stat(f.path.c_str(), &st) == 0;
   if (f.keepPerms) {
@@ -242,7 +200,7 @@ void TextFile::openWrite() {
   if (fd < 0) {
     int err = errno;
     f.temp.clear();
-    fail(codeForErrno(err, ioerror::kDiskWrite, f.path), "open", name_);
+    fail(errorNumberFor(err, ioerror::kDiskWrite, f.path), "open", name_);
   }
   if (f.keepPerms) {
     // Best effort: an owner that cannot be kept does not stop the rewrite.
@@ -266,17 +224,17 @@ void TextFile::close() {
   f.flush(name_);
   if ((f.keepPerms && ::fchmod(f.fd, f.perms) != 0) || ::fsync(f.fd) != 0) {
     int err = errno;
-    f.failWith(codeForErrno(err, ioerror::kDiskWrite, f.path), "write", name_);
+    f.failWith(errorNumberFor(err, ioerror::kDiskWrite, f.path), "write", name_);
   }
   int fd = f.fd;
   f.fd = -1;
   if (::close(fd) != 0) {
     int err = errno;
-    f.failWith(codeForErrno(err, ioerror::kDiskWrite, f.path), "close", name_);
+    f.failWith(errorNumberFor(err, ioerror::kDiskWrite, f.path), "close", name_);
   }
   if (::rename(f.temp.c_str(), f.path.c_str()) != 0) {
     int err = errno;
-    f.failWith(codeForErrno(err, ioerror::kDiskWrite, f.path), "close", name_);
+    f.failWith(errorNumberFor(err, ioerror::kDiskWrite, f.path), "close", name_);
   }
   f.temp.clear();
   int dfd = ::open(folderOf(f.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -12,7 +12,11 @@
 // fails, or that is abandoned (the handle destroyed or opened again before
 // close), removes its temporary file, and the temporary files of writers
 // that were killed are removed by the next rewrite of the same file. A file
-// without write permission is not replaced (error 5).
+// without write permission is not replaced (error 5). Through a symbolic
+// link, a rewrite replaces the file the link leads to, and only when the
+// link belongs to the user running the program or to that file's owner;
+// through any other link it is error 5 and nothing is written. Reading
+// follows any link.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "files/text_file.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,12 +14,14 @@
 
 #include "fault/file_helpers.h"
 #include "files/runtime_error.h"
+#include "support/ordinary_user.h"
 #include "support/sim_game.h"
 
 namespace pf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::asOrdinaryUser;
 using test::folderEntries;
 using test::readAllLines;
 using test::TempFolder;
@@ -245,24 +246,6 @@ TEST(TextFileErrors, AFolderOrAPipeInTheFilesPlaceIsError5) {
   EXPECT_EQ(errorOf([&] { f.openWrite(); }).code, ioerror::kAccessDenied);
 }
 
-// Runs checks as an ordinary user: in a child process that gives up root
-// when the tests run as root, since permission bits do not bind root.
-void asOrdinaryUser(const TempFolder& folder, const std::function<void()>& checks) {
-  if (::geteuid() != 0) return checks();
-  constexpr uid_t kNobody = 65534;
-  ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kNobody), 0);
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-      ::_exit(2);
-    checks();
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks failed as user nobody";
-}
-
 TEST(TextFileErrors, UnreadableAndReadOnlyFilesAreError5) {
   TempFolder folder;
   asOrdinaryUser(folder, [&] {
@@ -396,6 +379,103 @@ TEST(TextFileWrite, ThroughASymbolicLinkReplacesTheTarget) {
   EXPECT_TRUE(fs::is_symlink("TP"));
   EXPECT_EQ(folder.read("store/TP"), "new\r\n");
 }
+
+// Who owns a link or the file at the end of a chain of links: the user
+// running the program, another user, a third one; or there is no file yet.
+enum class Owner { player, other, third, none };
+
+uid_t uidOf(Owner owner) {
+  switch (owner) {
+    case Owner::other:
+      return test::kOtherUser;
+    case Owner::third:
+      return test::kThirdUser;
+    default:
+      return ::geteuid();
+  }
+}
+
+struct LinkCase {
+  const char* what;
+  std::vector<Owner> links;  // the chain from "TP" on, first link first
+  Owner file;                // "store/f", where the chain ends
+  bool followed;             // the rewrite replaces store/f; else error 5
+};
+
+class RewriteThroughLinks : public ::testing::TestWithParam<LinkCase> {};
+
+// A rewrite follows a link only when the link is the player's own or
+// belongs to the owner of the file it leads to: a link planted by anyone
+// else cannot redirect it. Reading follows any link.
+TEST_P(RewriteThroughLinks, FollowsOnlyLinksOfThePlayerOrOfTheFilesOwner) {
+  const LinkCase& c = GetParam();
+  bool needsOthers =
+      c.file == Owner::other || c.file == Owner::third ||
+      std::any_of(c.links.begin(), c.links.end(), [](Owner o) { return o != Owner::player; });
+  if (needsOthers && ::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a file or a link to another user";
+  TempFolder folder;
+  fs::create_directory("store");
+  if (c.file != Owner::none) {
+    folder.write("store/f", "old\r\n");
+    ASSERT_EQ(::chown("store/f", uidOf(c.file), uidOf(c.file)), 0);
+  }
+  for (size_t i = 0; i < c.links.size(); ++i) {
+    std::string name = i == 0 ? "TP" : "link" + std::to_string(i);
+    std::string to = i + 1 == c.links.size() ? "store/f" : "link" + std::to_string(i + 1);
+    fs::create_symlink(to, name);
+    ASSERT_EQ(::lchown(name.c_str(), uidOf(c.links[i]), uidOf(c.links[i])), 0);
+  }
+  auto storeEntries = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("store"))
+      names.push_back(entry.path().filename());
+    return names;
+  };
+  const std::vector<std::string> entries = folderEntries();
+  const std::string before = folder.read("store/f");
+  if (c.file != Owner::none) {
+    EXPECT_EQ(readAllLines("TP"), std::vector<std::string>{"old"}) << "reading follows any link";
+  }
+
+  TextFile f;
+  f.assign("TP");
+  RuntimeError error = errorOf([&] {
+    f.openWrite();
+    f.writeLine("new");
+    f.close();
+  });
+  EXPECT_TRUE(fs::is_symlink("TP"));
+  EXPECT_EQ(folderEntries(), entries);
+  if (c.followed) {
+    EXPECT_EQ(error.code, 0) << error.report();
+    EXPECT_EQ(folder.read("store/f"), "new\r\n");
+    EXPECT_EQ(storeEntries(), std::vector<std::string>{"f"});
+  } else {
+    EXPECT_EQ(error.report(), "Runtime error 005 at open of file \"TP\".");
+    EXPECT_EQ(folder.read("store/f"), before);
+    EXPECT_EQ(storeEntries(),
+              c.file == Owner::none ? std::vector<std::string>{} : std::vector<std::string>{"f"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RewriteThroughLinks,
+    ::testing::Values(
+        LinkCase{"own link to own file", {Owner::player}, Owner::player, true},
+        LinkCase{"own link to another user's file", {Owner::player}, Owner::other, true},
+        LinkCase{"own link to no file yet", {Owner::player}, Owner::none, true},
+        LinkCase{"another user's link to the player's file", {Owner::other}, Owner::player, false},
+        LinkCase{"another user's link to that user's file", {Owner::other}, Owner::other, true},
+        LinkCase{"another user's link to a third user's file", {Owner::other}, Owner::third, false},
+        LinkCase{"another user's link to no file", {Owner::other}, Owner::none, false},
+        LinkCase{"own link through another user's link",
+                 {Owner::player, Owner::other},
+                 Owner::player,
+                 false},
+        LinkCase{
+            "a chain of the file owner's links", {Owner::other, Owner::other}, Owner::other, true}),
+    caseName<LinkCase>);
 
 TEST(TextFileNames, AreMatchedWithoutRegardToCaseWhenTheExactNameIsAbsent) {
   TempFolder folder;
