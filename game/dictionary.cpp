@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "console/tones.h"
-#include "files/folder_lock.h"
+#include "files/rewrite_lock.h"
 
 namespace pf {
 
@@ -55,7 +55,7 @@ void addWord(Game& game, std::string_view word) {
   {
     // Held from the read to the rename of the rewrite, and no longer: the
     // full message below must not keep another game waiting.
-    FolderLock lock;
+    RewriteLock lock(file.name());
     file.openRead();
     std::vector<Word> lines;
     lines.reserve(kDictionaryLimit + 1);

@@ -1,7 +1,7 @@
 #include "game/top_ten.h"
 
 #include "console/kit.h"
-#include "files/folder_lock.h"
+#include "files/rewrite_lock.h"
 
 namespace pf {
 
@@ -41,9 +41,9 @@ void enterTopTen(Game& game) {
   const Team& team = s.teams[s.winningTeam];
   TopTenEntry entry{team.name, team.score};
 
-  // Another game ending in this folder at the same moment waits here, so
-  // it reads the table with this entry in it.
-  FolderLock lock;
+  // Another game ending at the same moment with the same table waits here,
+  // so it reads the table with this entry in it.
+  RewriteLock lock("TP");
   file.assign("TP");
   file.openRead();
   for (int i = 1; i <= kEntries; ++i) s.topTen.entries[i] = readEntry(file);

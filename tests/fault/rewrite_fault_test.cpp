@@ -22,7 +22,7 @@
 #include "fault/child_process.h"
 #include "fault/file_helpers.h"
 #include "fault/kill_survey.h"
-#include "files/folder_lock.h"
+#include "files/rewrite_lock.h"
 #include "files/runtime_error.h"
 #include "files/text_file.h"
 #include "support/sim_game.h"
@@ -146,8 +146,8 @@ TEST(FullFileSystem, IsAWriteErrorAndTheOldFileStays) {
 }
 
 // Read-modify-write of one file by several programs at once: each holds the
-// folder lock for its whole read and rewrite, and no addition is lost.
-TEST(FolderLock, KeepsEveryAdditionOfProgramsRacingOnOneFile) {
+// file's lock for its whole read and rewrite, and no addition is lost.
+TEST(RewriteLock, KeepsEveryAdditionOfProgramsRacingOnOneFile) {
   TempFolder folder;
   folder.write("dictiona", "");
   constexpr int kWriters = 4, kAdditions = 100;
@@ -155,7 +155,7 @@ TEST(FolderLock, KeepsEveryAdditionOfProgramsRacingOnOneFile) {
   for (int w = 0; w < kWriters; ++w)
     writers.push_back([w] {
       for (int i = 0; i < kAdditions; ++i) {
-        FolderLock lock;
+        RewriteLock lock("dictiona");
         std::vector<std::string> lines = readAllLines("dictiona");
         lines.push_back("w" + std::to_string(w) + "-" + std::to_string(i));
         rewriteLines("dictiona", lines);
@@ -172,20 +172,21 @@ TEST(FolderLock, KeepsEveryAdditionOfProgramsRacingOnOneFile) {
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"dictiona"});
 }
 
-bool folderIsLockedByOthers() {
-  int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+bool fileIsLockedByOthers(const char* name) {
+  int fd = ::open(name, O_RDONLY);
   bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return locked;
 }
 
-TEST(FolderLock, GoesWithAProgramThatIsKilled) {
+TEST(RewriteLock, GoesWithAProgramThatIsKilled) {
   TempFolder folder;
+  folder.write("TP", "");
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   pid_t child = ::fork();
   if (child == 0) {
-    FolderLock lock;
+    RewriteLock lock("TP");
     ::close(ready[0]);
     if (::write(ready[1], "L", 1) != 1) ::_exit(1);
     for (;;) ::pause();
@@ -194,10 +195,10 @@ TEST(FolderLock, GoesWithAProgramThatIsKilled) {
   char c = 0;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   ::close(ready[0]);
-  EXPECT_TRUE(folderIsLockedByOthers());
+  EXPECT_TRUE(fileIsLockedByOthers("TP"));
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_FALSE(folderIsLockedByOthers());
+  EXPECT_FALSE(fileIsLockedByOthers("TP"));
 }
 
 }  // namespace

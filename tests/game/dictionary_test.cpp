@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/centre_box_rows.h"
+#include "support/ordinary_user.h"
 #include "support/sim_game.h"
 
 namespace pf {
@@ -242,7 +244,22 @@ TEST(AddWord, TheWordAfterLine2000IsRefused) {
   EXPECT_EQ(boxRows(sg.screen())[0], "Dictionary is FULL.") << sg.picture();
 }
 
-// Two games in one folder adding words at the same time: the folder lock
+// A "dictiona" that another user planted as a link to a file of the
+// player's: the addition is refused with error 5 and the file stays.
+TEST(AddWord, APlantedLinkIsNotRewritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+  TempFolder folder;
+  folder.write("letter", crlf({"dear"}));
+  std::filesystem::create_symlink("letter", folder.path() / "dictiona");
+  ASSERT_EQ(::lchown("dictiona", test::kOtherUser, test::kOtherUser), 0);
+  SimGame sg;
+  claimBox(sg);
+  EXPECT_FALSE(lookUpWord(sg.game, "crane")) << "reading follows the link";
+  EXPECT_EQ(exitStatusOf([&] { addWord(sg.game, "crane"); }), ioerror::kAccessDenied);
+  EXPECT_EQ(folder.read("letter"), crlf({"dear"}));
+}
+
+// Two games in one folder adding words at the same time: the dictionary's lock
 // keeps each rewrite from dropping the other game's additions.
 TEST(AddWord, ConcurrentAdditionsFromTwoGamesAreAllKept) {
   TempFolder folder;

@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "files/folder_lock.h"
+#include "fault/file_helpers.h"
+#include "files/rewrite_lock.h"
 #include "game/recorded_game.h"
+#include "support/ordinary_user.h"
 #include "support/sim_game.h"
 
 namespace pf {
@@ -180,6 +182,28 @@ TEST_F(TopTenTest, MissingFileIsError2AndIsNotCreated) {
   EXPECT_EQ(tf.read("tp"), "<missing>");
 }
 
+// A "TP" that another user planted as a link to a file of the player's: the
+// entry is refused with error 5 and the file stays as it was; the table is
+// still shown through the link.
+TEST_F(TopTenTest, APlantedLinkIsNotRewrittenButIsStillShown) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+  for (const std::string& notes : {std::string(), std::string("my notes\r\n")}) {
+    tf.write("notes", notes);
+    std::filesystem::remove(tf.path() / "TP");
+    std::filesystem::create_symlink("notes", tf.path() / "TP");
+    ASSERT_EQ(::lchown("TP", test::kOtherUser, test::kOtherUser), 0);
+    winner(1, "NEWS", 100);
+    EXPECT_EQ(exitStatusOf([&] { enterTopTen(rg.game); }), ioerror::kAccessDenied);
+    EXPECT_EQ(tf.read("notes"), notes);
+    EXPECT_TRUE(std::filesystem::is_symlink(tf.path() / "TP"));
+  }
+  rg.game.state.topTenFile.assign("TP");
+  rg.sim.type("\r");
+  showTopTen(rg.game);
+  EXPECT_EQ(shownEntries(waitingFrame())[0], entryRow("my notes", 0));
+  EXPECT_EQ(test::folderEntries(), (std::vector<std::string>{"TP", "notes"}));
+}
+
 TEST_F(TopTenTest, LowerCaseNameReachesTheUpperCaseFileAndChangesNothing) {
   tf.write("TP", tableFile(kTable));
   rg.game.state.topTenFile.assign("tp");
@@ -283,7 +307,7 @@ TEST_F(TopTenTest, GameEndingMeanwhileInTheSameFolderKeepsBothEntries) {
   std::thread game;
   {
     // Another game holds the folder while it rewrites the table.
-    FolderLock other;
+    RewriteLock other("TP");
     game = std::thread([&] { enterTopTen(rg.game); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     tf.write("TP", tableFile(withEntryAt(kTable, 1, {"EARLIER", 400})));

@@ -1,0 +1,29 @@
+// The lock that keeps two programs' read-modify-writes of one file apart.
+#pragma once
+
+#include <string_view>
+
+namespace pf {
+
+// Holds an exclusive lock on the file that a rewrite of `name` replaces (the
+// file itself, where the rename happens, wherever the name's links lead)
+// for its lifetime: taken before the file is read, released after the
+// rewrite has put the new content in its place. Two programs that share the
+// file, from one folder or from two through links, and in a folder that
+// cannot be listed, wait for each other. The lock goes with the process
+// when it dies. The file must exist (it is read first); one that cannot be
+// locked ends the program with a run-time error, so no rewrite goes on
+// unguarded: the errors of a read for a file that is missing or cannot be
+// read, and error 5 for a link a rewrite may not follow.
+class RewriteLock {
+ public:
+  explicit RewriteLock(std::string_view name);
+  ~RewriteLock();
+  RewriteLock(const RewriteLock&) = delete;
+  RewriteLock& operator=(const RewriteLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace pf
