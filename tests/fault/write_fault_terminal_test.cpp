@@ -88,6 +88,29 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"showdocs", SHOWDOCS_BIN, "the first document"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// The audio device opened under the same limit: the terminal probe plays a
+// tone (its t key) and still ends by its own x key afterwards, the tone
+// played or not.
+TEST(ToneUnderFileSizeLimit, OpensTheDeviceWithoutEndingTheProgram) {
+  GameFolder folder;
+  PtyOptions options;
+  options.program = TERMINAL_PROBE_BIN;
+  options.prefix = {"prlimit", "--fsize=" + std::to_string(60000 * 1024), "--"};
+  options.folder = folder.path.string();
+  options.env = kDefaultAudio;
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.waitForText("READY")) << t.screenText();
+  t.send("t");
+  ASSERT_TRUE(t.waitForText("READY 116 ")) << t.screenText();
+  t.pump(1000);  // the tone's length, and some
+  t.send("x");
+  auto status = t.waitExit(10000);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 7)
+      << describeStatus(status) << "\n"
+      << t.screenText();
+  EXPECT_EQ(t.restoreProblems(), "");
+}
+
 // Five different letters dealt onto the board (the centre box, rows 8-17,
 // columns 30-50; board cells are those not in the box's own background).
 std::string fiveBoardLetters(const PtyTerminal& t) {
