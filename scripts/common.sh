@@ -1,35 +1,112 @@
-# Shared by the scripts: where things are, and installing missing packages.
-# Sourced, not run.
+# Shared by the scripts: where things are, installing missing packages, and
+# building as the player rather than as root. Sourced, not run.
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # The Debian packages every build needs.
 build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev)
 
+# What scripts/test.sh needs besides: the test tools, the benchmark library,
+# and the README's picture tool with the two fonts it draws with.
+test_packages=(libgtest-dev libvterm-dev faketime tmux groff-base)
+[ -f "$repo_root/bench/CMakeLists.txt" ] && test_packages+=(libbenchmark-dev)
+[ -f "$repo_root/tools/screen_png/CMakeLists.txt" ] &&
+  test_packages+=(libpng-dev zlib1g-dev console-setup-linux unifont)
+
+# missing_packages PKG...: those of the packages that are not installed.
+missing_packages() {
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      echo "$pkg"
+    fi
+  done
+}
+
 # ensure_packages PKG...: installs the packages that are missing. As root
-# they are installed with apt-get; otherwise the one command that installs
-# them is printed and the script stops with status 1.
+# they are installed with apt-get, without questions and without the
+# recommended packages; otherwise the one command that installs them, and
+# what scripts/play.sh and scripts/test.sh need besides, is printed and the
+# script stops with status 1.
 ensure_packages() {
   if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "note: not a Debian system; assuming these are installed: $*" >&2
     return 0
   fi
-  local missing=() pkg
-  for pkg in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$pkg")
-    fi
-  done
+  local missing=()
+  mapfile -t missing < <(missing_packages "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
-    echo "These packages are missing. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    local all=()
+    mapfile -t all < <(missing_packages $(printf '%s\n' "$@" "${build_packages[@]}" \
+      "${test_packages[@]}" | awk '!seen[$0]++'))
+    local install="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${all[*]}"
+    {
+      echo "These packages are missing: ${missing[*]}"
+      echo "Install them, with those of scripts/play.sh and scripts/test.sh, with:"
+      echo "  sudo sh -c '$install'"
+      echo "or, where there is no sudo, with root's password:"
+      echo "  su -c '$install'"
+    } >&2
     exit 1
   fi
   echo "Installing ${missing[*]} ..." >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q </dev/null >&2 || exit 1
   apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >&2 || exit 1
+}
+
+# as_player SCRIPT ARG...: after the packages are installed as root, runs
+# the rest of the script as the player whose checkout this is: the user who
+# ran sudo, or else the checkout's owner. So build/ and play/ never end up
+# belonging to root. Stays root where the checkout is root's own (CI).
+# Not root: checks that the build and play folders are the player's.
+as_player() {
+  local script=$1
+  shift
+  if [ "$(id -u)" -ne 0 ]; then
+    ensure_own_folders
+    return 0
+  fi
+  local user="${SUDO_USER:-}"
+  if [ -z "$user" ] || [ "$user" = root ]; then
+    local uid
+    uid=$(stat -c %u "$repo_root")
+    [ "$uid" -eq 0 ] && return 0
+    user=$(getent passwd "$uid" | cut -d: -f1)
+    if [ -z "$user" ]; then
+      echo "The checkout $repo_root belongs to user id $uid, who has no account here:" >&2
+      echo "run $(basename "$script") as its owner, not as root." >&2
+      exit 1
+    fi
+  fi
+  if ! command -v runuser >/dev/null 2>&1; then
+    echo "Run as root, this script builds as $user, but runuser is missing:" >&2
+    echo "run it as $user: bash $script $*" >&2
+    exit 1
+  fi
+  echo "Building and running as $user, not as root ..." >&2
+  exec runuser -u "$user" -- bash "$script" "$@"
+}
+
+# Refuses, with what to run, when build/ or play/ holds anything that is
+# not the player's (left by an earlier run as root): CMake and the game
+# would fail on it with permission errors.
+ensure_own_folders() {
+  local folder foreign=()
+  for folder in "$repo_root/build" "$repo_root/play"; do
+    [ -e "$folder" ] || continue
+    if [ -n "$(find "$folder" ! -user "$(id -u)" -print -quit 2>/dev/null)" ]; then
+      foreign+=("$folder")
+    fi
+  done
+  [ ${#foreign[@]} -eq 0 ] && return 0
+  {
+    echo "${foreign[*]} belong partly to another user (an earlier run as root?)."
+    echo "Give them back to $(id -un) with:"
+    echo "  sudo chown -R $(id -un): ${foreign[*]}"
+  } >&2
+  exit 1
 }
 
 job_count() { nproc 2>/dev/null || echo 2; }

@@ -2,6 +2,8 @@
 # Builds the programs (RelWithDebInfo) and starts one of them in the play
 # folder play/, which is made from the delivered files in data/ the first
 # time and kept afterwards, so the top-ten table and the dictionary persist.
+# Run as root (with sudo), it installs what is missing and then builds and
+# plays as the user who ran sudo.
 #   scripts/play.sh           the game
 #   scripts/play.sh --quick   the game with the quick pacing
 #   scripts/play.sh --docs    the documentation viewer
@@ -20,6 +22,7 @@ case "${1:-}" in
 esac
 
 ensure_packages "${build_packages[@]}"
+as_player "$repo_root/scripts/play.sh" "$@"
 
 # The "release" presets of CMakePresets.json: build/release, no tests.
 build="$repo_root/build/release"

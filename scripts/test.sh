@@ -2,15 +2,15 @@
 # Builds the test build (AddressSanitizer + UndefinedBehaviorSanitizer) and
 # runs every test with ctest: unit and behaviour tests, end-to-end tests in a
 # pseudo-terminal, fault tests, the fuzz corpora and a short soak.
-# PENTAFLASH_SOAK_GAMES sets how many games the soak plays.
+# PENTAFLASH_SOAK_GAMES sets how many games the soak plays. Run as root
+# with sudo, it installs what is missing and then builds and tests as the
+# user who ran sudo.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-packages=("${build_packages[@]}" libgtest-dev libvterm-dev faketime tmux groff-base)
-[ -f "$repo_root/bench/CMakeLists.txt" ] && packages+=(libbenchmark-dev)
-# The README's picture tool and its tests: libpng and the two fonts it draws with.
-[ -f "$repo_root/tools/screen_png/CMakeLists.txt" ] && packages+=(libpng-dev zlib1g-dev console-setup-linux unifont)
+packages=("${build_packages[@]}" "${test_packages[@]}")
 ensure_packages "${packages[@]}"
+as_player "$repo_root/scripts/test.sh" "$@"
 
 # The "test" presets of CMakePresets.json: build/test, sanitizers on.
 cd "$repo_root"
