@@ -102,7 +102,7 @@ ensure_own_folders() {
   done
   [ ${#foreign[@]} -eq 0 ] && return 0
   {
-    echo "${foreign[*]} belong partly to another user (an earlier run as root?)."
+    echo "These folders hold files of another user (left by an earlier run as root?): ${foreign[*]}"
     echo "Give them back to $(id -un) with:"
     echo "  sudo chown -R $(id -un): ${foreign[*]}"
   } >&2
