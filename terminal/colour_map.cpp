@@ -103,4 +103,18 @@ TerminalColours terminalColours(const Attribute& attr, ColourDepth depth) {
   return out;
 }
 
+ColourTable::ColourTable(ColourDepth depth) : depth_(depth) {
+  if (depth != ColourDepth::full256) return;
+  for (int c = 0; c < 16; ++c) entry256_[static_cast<size_t>(c)] = nearest256(vgaColour(c));
+}
+
+TerminalColours ColourTable::colours(const Attribute& attr) const {
+  if (depth_ != ColourDepth::full256) return terminalColours(attr, depth_);
+  TerminalColours out;
+  out.blink = attr.blink;
+  if (!attr.defaultFg) out.fg = entry256_[attr.fg & 15];
+  if (!attr.defaultBg) out.bg = entry256_[attr.bg & 7];
+  return out;
+}
+
 }  // namespace pf

@@ -2,6 +2,7 @@
 // colours. Pure: the terminal platform asks, the tests check.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "console/screen.h"
@@ -43,5 +44,19 @@ struct TerminalColours {
 };
 
 TerminalColours terminalColours(const Attribute& attr, ColourDepth depth);
+
+// terminalColours for one terminal, with the palette entry of each of the
+// sixteen VGA colours worked out once (the nearest-entry search is the costly
+// part): what the terminal platform asks for every cell it draws.
+class ColourTable {
+ public:
+  explicit ColourTable(ColourDepth depth = ColourDepth::none);
+  TerminalColours colours(const Attribute& attr) const;
+  ColourDepth depth() const { return depth_; }
+
+ private:
+  ColourDepth depth_;
+  std::array<int, 16> entry256_{};  // nearest256 of each VGA colour
+};
 
 }  // namespace pf

@@ -102,5 +102,25 @@ TEST(ColourMap, MonochromeStaysReadable) {
   EXPECT_FALSE(mono(12, 4).invisible);
 }
 
+// The table a terminal keeps gives what the one-cell mapping gives, for
+// every attribute a cell can hold (numbers beyond the palette included).
+TEST(ColourMap, TableAgreesWithTheOneCellMapping) {
+  for (ColourDepth d :
+       {ColourDepth::full256, ColourDepth::sixteen, ColourDepth::eight, ColourDepth::none}) {
+    ColourTable table(d);
+    for (int fg = 0; fg < 32; ++fg) {
+      for (int bg = 0; bg < 16; ++bg) {
+        for (int flags = 0; flags < 8; ++flags) {
+          Attribute a = colours(fg, bg, flags & 1);
+          a.defaultFg = flags & 2;
+          a.defaultBg = flags & 4;
+          ASSERT_EQ(table.colours(a), terminalColours(a, d))
+              << "depth " << int(d) << ", fg " << fg << ", bg " << bg << ", flags " << flags;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pf
