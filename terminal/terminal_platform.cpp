@@ -138,6 +138,17 @@ void stayOnNormalScreen() {
   }
 }
 
+// Writes all the bytes to the terminal, as curses' own output does.
+void writeOut(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;  // the terminal is gone: the next wait finds out
+    done += static_cast<size_t>(n);
+  }
+}
+
 // Words of text laid out in lines of at most width characters.
 std::vector<std::string> wrapWords(const std::string& text, int width) {
   std::vector<std::string> out(1);
@@ -185,6 +196,9 @@ void TerminalPlatform::start() {
     defaultColoursOk_ = use_default_colors() == OK;
     depth_ = depthForColours(COLORS);
   }
+  colours_ = ColourTable(depth_);
+  direct_ = TerminfoWriter::suits(depth_);
+  if (direct_) writer_ = TerminfoWriter(colours_, unicode_, defaultColoursOk_, COLS);
   stayOnNormalScreen();
   active_ = true;
   resize();
@@ -201,6 +215,7 @@ void TerminalPlatform::leaveTerminal() {
   if (!active_) return;
   active_ = false;
   int row = std::min(kFieldHeight, LINES) - 1;
+  if (direct_) writeOut(writer_.park());
   attrset(A_NORMAL);
   endwin();
   // Leave the cursor on the line below the field, where the shell's prompt
@@ -236,7 +251,7 @@ short TerminalPlatform::pairFor(int fg, int bg) {
 }
 
 void TerminalPlatform::drawCell(int x, int y, const Cell& cell) {
-  TerminalColours colours = terminalColours(cell.attr, depth_);
+  TerminalColours colours = colours_.colours(cell.attr);
   attr_t attrs = A_NORMAL;
   if (colours.bold) attrs |= A_BOLD;
   if (colours.reverse) attrs |= A_REVERSE;
@@ -262,6 +277,12 @@ void TerminalPlatform::drawCell(int x, int y, const Cell& cell) {
 }
 
 void TerminalPlatform::drawField(bool everything) {
+  if (direct_) {
+    writeOut(writer_.frame(wanted_, everything || !shownValid_));
+    shown_ = wanted_;
+    shownValid_ = true;
+    return;
+  }
   if (everything) werase(stdscr);
   for (int y = 1; y <= kFieldHeight; ++y) {
     for (int x = 1; x <= kFieldWidth; ++x) {
@@ -309,6 +330,7 @@ void TerminalPlatform::resize() {
     rows = size.ws_row;
   }
   resizeterm(rows, cols);
+  writer_.resized(cols);
   prepareEmergencyReset(std::min(rows, kFieldHeight) - 1);
   tooSmall_ = cols < kFieldWidth || rows < kFieldHeight;
   if (tooSmall_) {

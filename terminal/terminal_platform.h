@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "terminal/colour_map.h"
 #include "terminal/key_decoder.h"
+#include "terminal/terminfo_writer.h"
 #include "terminal/tone_player.h"
 
 namespace pf {
@@ -89,6 +90,11 @@ class TerminalPlatform : public Platform {
   bool tooSmall_ = false;
   bool skipNextContinue_ = false;
   ColourDepth depth_ = ColourDepth::none;
+  ColourTable colours_;
+  // Draws the field where the terminal's description allows; curses
+  // draws it otherwise (and always draws the request for a larger window).
+  TerminfoWriter writer_;
+  bool direct_ = false;
   std::map<std::pair<int, int>, short> pairs_;
   short nextPair_ = 1;
 

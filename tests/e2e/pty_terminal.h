@@ -104,6 +104,9 @@ class PtyTerminal {
   // Bytes the program has sent to the terminal so far.
   size_t bytesReceived() const { return bytes_; }
 
+  // The program's process id (the first of the prefix, when there is one).
+  pid_t pid() const { return program_; }
+
   bool cursorVisible() const { return cursorVisible_; }
   bool altScreen() const { return altScreen_; }
 

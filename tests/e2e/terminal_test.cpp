@@ -197,6 +197,44 @@ TEST_F(TerminalTest, AFrameSendsOnlyTheChangedCells) {
   endProbe();
 }
 
+// Where a framed window's lines scroll up a row, the characters that
+// changed are sent, not its rows again with their colours around every blank.
+TEST_F(TerminalTest, AScrollingWindowSendsOnlyTheChangedCells) {
+  PtyTerminal& t = startProbe();
+  for (int i = 1; i <= 10; ++i) {
+    t.send("w");
+    ASSERT_TRUE(t.waitForText("NUMBER " + std::to_string(i))) << picture();
+  }
+  t.settle();
+  std::vector<TermCell> before;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) before.push_back(t.cell(x, y));
+  size_t bytesBefore = t.bytesReceived();
+  t.send("w");
+  ASSERT_TRUE(t.waitForText("NUMBER 11")) << picture();
+  t.settle();
+  size_t sent = t.bytesReceived() - bytesBefore;
+  int changed = 0, rows = 0;
+  for (int y = 1; y <= 25; ++y) {
+    int inRow = 0;
+    for (int x = 1; x <= 80; ++x) {
+      const TermCell& a = before[static_cast<size_t>((y - 1) * 80 + x - 1)];
+      TermCell b = t.cell(x, y);
+      bool ink = a.ch != U' ' || b.ch != U' ';
+      inRow += a.ch != b.ch || a.bg != b.bg || (ink && (a.fg != b.fg || a.bold != b.bold));
+    }
+    changed += inRow;
+    rows += inRow > 0;
+  }
+  EXPECT_EQ(t.row(19).substr(9, 26), "A STREAMED LINE, NUMBER 11") << picture();
+  EXPECT_EQ(t.row(12).substr(9, 26), "A STREAMED LINE, NUMBER 4 ") << picture();
+  // A byte for each changed character, a cursor move for each row and a
+  // colour or two.
+  EXPECT_LE(sent, static_cast<size_t>(changed + 10 * rows + 40))
+      << changed << " cells changed in " << rows << " rows";
+  endProbe();
+}
+
 TEST_F(TerminalTest, KeysTypedDuringAPauseWaitInOrder) {
   PtyTerminal& t = startProbe();
   t.send("s");

@@ -8,7 +8,8 @@
 // row 10: the keys read, as numbers. Keys: x ends with status 7, e fails as
 // a missing file, s pauses 1.5 s, l reads a line, t plays a tone, b works
 // for 3 s without waiting (as a program busy computing), h turns a 440 Hz
-// tone on or off.
+// tone on or off, w writes a line at the foot of a framed window in rows
+// 12-20 (columns 10-70), which scrolls its lines up once it is full.
 #include <chrono>
 #include <string>
 
@@ -42,6 +43,7 @@ int main() {
     con.gotoXY(1, 9);
     con.writeText("READY ");
     bool toneOn = false;
+    int streamed = 0;
     for (;;) {
       int key = con.readKey();
       con.writeNumber(key);
@@ -65,6 +67,16 @@ int main() {
         } else {
           con.soundOff();
         }
+      }
+      if (key == 'w') {
+        int x = con.whereX(), y = con.whereY();
+        con.setWindow(10, 12, 70, 20);
+        con.setBackground(4);
+        con.gotoXY(1, 9);
+        con.writeLine("A STREAMED LINE, NUMBER " + std::to_string(++streamed));
+        con.setWindow(1, 2, 80, 25);
+        con.setBackground(1);
+        con.gotoXY(x, y);
       }
       if (key == 'b') {
         con.writeText("BUSY ");

@@ -1,0 +1,268 @@
+// The terminfo writer's bytes fed to a terminal emulator (libvterm) set up
+// as the described terminal: after every frame the emulator shows what the
+// screen holds, in the colours the colour table gives, and a frame sends
+// little more than the cells that changed.
+#include "terminal/terminfo_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vterm.h>
+// After the emulator's header: term.h names every capability as a macro.
+#include <curses.h>
+#include <term.h>
+#undef lines
+#undef columns
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "terminal/pc_charset.h"
+
+namespace pf {
+namespace {
+
+struct Kind {
+  const char* term;
+  bool unicode;
+};
+
+std::ostream& operator<<(std::ostream& out, const Kind& k) {
+  return out << k.term << (k.unicode ? " UTF-8" : " ASCII");
+}
+
+// A terminal description loaded as curses would load it, and an emulator
+// of the terminal's size to show the writer's bytes.
+class Described {
+ public:
+  explicit Described(const Kind& kind, int cols = Screen::kWidth) : cols_(cols) {
+    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int error = 0;
+    ok_ = setupterm(kind.term, devNull, &error) == OK;
+    ::close(devNull);
+    vt_ = vterm_new(Screen::kHeight, cols);
+    vterm_set_utf8(vt_, kind.unicode ? 1 : 0);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Described() {
+    vterm_free(vt_);
+    if (ok_) del_curterm(cur_term);
+  }
+  bool ok() const { return ok_; }
+  ColourDepth depth() const { return depthForColours(tigetnum("colors")); }
+  void show(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  VTermScreenCell cell(int x, int y) const {
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &c);
+    return c;
+  }
+  VTermPos cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+  int cols() const { return cols_; }
+
+ private:
+  int cols_;
+  bool ok_ = false;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+bool present(const char* cap) { return cap != nullptr && cap != reinterpret_cast<const char*>(-1); }
+
+int colourIndex(const VTermColor& c, bool fg) {
+  if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+  return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
+}
+
+// Where the emulator differs from the screen, in words; empty when it shows
+// the screen. A blank shows only its background (and reverse video).
+std::string differences(const Described& d, const Screen& screen, const ColourTable& table,
+                        bool unicode) {
+  std::ostringstream out;
+  int shown = 0;
+  for (int y = 1; y <= Screen::kHeight && shown < 5; ++y) {
+    for (int x = 1; x <= Screen::kWidth && shown < 5; ++x) {
+      const Cell& cell = screen.cell(x, y);
+      TerminalColours want = table.colours(cell.attr);
+      uint8_t code = want.invisible ? ' ' : cell.ch;
+      char32_t ch = unicode ? pcToUnicode(code) : static_cast<char32_t>(pcToAscii(code));
+      VTermScreenCell got = d.cell(x, y);
+      char32_t gotCh = got.chars[0] == 0 ? U' ' : got.chars[0];
+      int fg = colourIndex(got.fg, true), bg = colourIndex(got.bg, false);
+      bool same = gotCh == ch && bg == want.bg && bool(got.attrs.reverse) == want.reverse;
+      if (same && (ch != U' ' || want.reverse)) {
+        same = fg == want.fg && bool(got.attrs.bold) == want.bold &&
+               bool(got.attrs.blink) == want.blink;
+      }
+      if (!same) {
+        ++shown;
+        out << "(" << x << "," << y << "): wanted U+" << std::hex << unsigned(ch) << std::dec << " "
+            << want.fg << "/" << want.bg << (want.bold ? " bold" : "")
+            << (want.reverse ? " reverse" : "") << (want.blink ? " blink" : "") << ", shows U+"
+            << std::hex << unsigned(gotCh) << std::dec << " " << fg << "/" << bg
+            << (got.attrs.bold ? " bold" : "") << (got.attrs.reverse ? " reverse" : "")
+            << (got.attrs.blink ? " blink" : "") << "\n";
+      }
+    }
+  }
+  VTermPos cursor = d.cursor();
+  if (cursor.row + 1 != screen.cursorRow() || cursor.col + 1 != screen.cursorColumn()) {
+    out << "cursor at (" << cursor.col + 1 << "," << cursor.row + 1 << "), wanted ("
+        << screen.cursorColumn() << "," << screen.cursorRow() << ")\n";
+  }
+  return out.str();
+}
+
+// A screen as the programs draw them: text in the terminal's own colours,
+// a coloured field with every colour on every background, blinking text,
+// glyphs of the PC set and a framed window.
+Screen firstScreen() {
+  Screen s;
+  s.writeText("DEFAULT");
+  s.setWindow(1, 2, 80, 25);
+  s.setBackground(1);
+  s.setTextColour(15);
+  s.clearWindow();
+  for (int bg = 0; bg < 8; ++bg) {
+    s.gotoXY(1, 1 + bg);
+    s.setBackground(bg);
+    for (int fg = 0; fg < 16; ++fg) {
+      s.setTextColour(fg);
+      s.writeChar(static_cast<uint8_t>('A' + fg));
+      s.writeChar(' ');
+    }
+  }
+  s.setBackground(1);
+  s.setTextColour(14 + 128);
+  s.gotoXY(40, 1);
+  s.writeText("BLINK");
+  s.setTextColour(15);
+  s.gotoXY(40, 2);
+  s.writeText("\xaf\xdf\xc9\xcd\xbb\x82\x01\xb0\xb1\xdb");
+  s.setWindow(10, 12, 70, 20);
+  s.setBackground(4);
+  s.clearWindow();
+  for (int i = 0; i < 9; ++i) s.writeLine("LINE " + std::to_string(i));
+  s.gotoXY(5, 3);
+  return s;
+}
+
+class TerminfoWriterOn : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(TerminfoWriterOn, EveryFrameShowsTheScreen) {
+  Described d(GetParam());
+  ASSERT_TRUE(d.ok()) << "no description of " << GetParam();
+  ASSERT_TRUE(TerminfoWriter::suits(d.depth()));
+  ColourTable table(d.depth());
+  TerminfoWriter writer(table, GetParam().unicode, present(orig_pair), d.cols());
+  Screen s = firstScreen();
+  d.show(writer.frame(s, true));
+  ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << "first frame\n" << s.picture();
+
+  // Random changes, frame after frame: text in random colours anywhere,
+  // windows scrolled and cleared, the cursor left anywhere.
+  std::mt19937 random(16);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  for (int frame = 0; frame < 200; ++frame) {
+    int changes = 1 + below(6);
+    for (int c = 0; c < changes; ++c) {
+      int x1 = 1 + below(80), y1 = 1 + below(25);
+      s.setWindow(x1, y1, x1 + below(81 - x1), y1 + below(26 - y1));
+      s.setTextColour(below(16) + (below(8) == 0 ? 128 : 0));
+      s.setBackground(below(8));
+      switch (below(5)) {
+        case 0:
+          s.clearWindow();
+          break;
+        case 1:
+          s.deleteLine();
+          break;
+        default: {
+          std::string text;
+          for (int n = below(12); n > 0; --n)
+            text.push_back(static_cast<char>(below(3) ? ' ' + below(95) : below(256)));
+          s.writeText(text);
+        }
+      }
+    }
+    d.show(writer.frame(s, below(40) == 0));
+    ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << "frame " << frame << "\n"
+                                                                << s.picture();
+  }
+}
+
+TEST_P(TerminfoWriterOn, SendsNoMoreThanTheChange) {
+  Described d(GetParam());
+  ASSERT_TRUE(d.ok());
+  ColourTable table(d.depth());
+  TerminfoWriter writer(table, GetParam().unicode, present(orig_pair), d.cols());
+  Screen s = firstScreen();
+  d.show(writer.frame(s, true));
+  EXPECT_EQ(writer.frame(s, false), "") << "nothing changed, nothing sent";
+
+  Screen one = s;
+  one.setWindow(1, 1, 80, 25);
+  one.gotoXY(60, 20);
+  one.writeChar('Z');
+  one.gotoXY(5, 3);
+  std::string bytes = writer.frame(one, false);
+  d.show(bytes);
+  EXPECT_EQ(differences(d, one, table, GetParam().unicode), "");
+  EXPECT_LE(bytes.size(), 40u) << "one cell: two cursor moves, its pen and its character";
+
+  // The framed window scrolls up a row, as the round intro's stream does:
+  // the changed characters are sent, not whole rows.
+  Screen scrolled = one;
+  scrolled.setWindow(10, 12, 70, 20);
+  scrolled.setBackground(4);
+  scrolled.setTextColour(15);
+  scrolled.gotoXY(1, 1);
+  scrolled.deleteLine();
+  scrolled.gotoXY(1, 9);
+  scrolled.writeText("LINE 9");
+  int changed = 0;
+  for (int y = 12; y <= 20; ++y)
+    for (int x = 10; x <= 70; ++x) changed += one.cell(x, y) != scrolled.cell(x, y);
+  bytes = writer.frame(scrolled, false);
+  d.show(bytes);
+  EXPECT_EQ(differences(d, scrolled, table, GetParam().unicode), "");
+  // Each changed cell a byte, each of the nine rows a move, one pen.
+  EXPECT_LE(bytes.size(), static_cast<size_t>(changed + 9 * 10 + 40))
+      << changed << " changed cells";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminfoWriterOn,
+                         ::testing::Values(Kind{"xterm-256color", true}, Kind{"xterm", true},
+                                           Kind{"linux", true}, Kind{"screen", true},
+                                           Kind{"vt100", true}, Kind{"xterm-256color", false}));
+
+// Where the description lacks what the writer needs, curses draws.
+TEST(TerminfoWriter, LeavesTerminalsWithoutCursorAddressingToCurses) {
+  Described d(Kind{"dumb", false});
+  ASSERT_TRUE(d.ok());
+  EXPECT_FALSE(TerminfoWriter::suits(ColourDepth::none));
+}
+
+TEST(TerminfoWriter, ParkingGivesTheNormalPenBack) {
+  Described d(Kind{"xterm-256color", true});
+  ASSERT_TRUE(d.ok());
+  ColourTable table(ColourDepth::full256);
+  TerminfoWriter writer(table, true, true, d.cols());
+  d.show(writer.frame(firstScreen(), true));
+  d.show(writer.park());
+  d.show("x");
+  VTermScreenCell after = d.cell(14, 14);  // where the cursor stood: the window's (5,3)
+  EXPECT_EQ(after.chars[0], U'x');
+  EXPECT_EQ(colourIndex(after.fg, true), -1);
+  EXPECT_EQ(colourIndex(after.bg, false), -1);
+  EXPECT_FALSE(after.attrs.bold);
+  EXPECT_FALSE(after.attrs.blink);
+}
+
+}  // namespace
+}  // namespace pf
