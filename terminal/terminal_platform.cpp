@@ -364,13 +364,18 @@ void TerminalPlatform::wait(uint64_t deadlineMs, bool forKey) {
     if (done && polled) return;
     uint64_t until = done ? now : tooSmall_ ? kForever : deadlineMs;
     if (decoder_.pending()) until = std::min(until, lastByteMs_ + kEscapeWaitMs);
-    // Long sleeps are cut into short polls: the kernel lets a poll's timeout
-    // run late by a fraction of its length, which would show in long pauses.
-    int waitMs =
-        until == kForever ? -1 : static_cast<int>(std::min<uint64_t>(until - now, kLongestPollMs));
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
-    int ready = ::poll(fds, 2, waitMs);
+    // A wait that lasts wakes at its deadline through the timer, once: the
+    // kernel lets a poll's own timeout run late by a fraction of its length.
+    // Without the timer, long sleeps are cut into short polls instead.
+    bool timed = until != kForever && until > now && timer_.arm(until);
+    int waitMs = until == kForever || timed
+                     ? -1
+                     : static_cast<int>(std::min<uint64_t>(until - now, kLongestPollMs));
+    pollfd fds[3] = {
+        {STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}, {timer_.fd(), POLLIN, 0}};
+    int ready = ::poll(fds, timed ? 3 : 2, waitMs);
     polled = true;
+    if (timed && (fds[2].revents & POLLIN)) timer_.clear();
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       throw TerminalGone{};

@@ -11,6 +11,7 @@
 #include "console/platform.h"
 #include "console/screen.h"
 #include "terminal/colour_map.h"
+#include "terminal/deadline_timer.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminfo_writer.h"
 #include "terminal/tone_player.h"
@@ -34,6 +35,7 @@ class TerminalPlatform : public Platform {
   // How long the rest of a key's sequence may take after its ESC; a lone
   // ESC is the Escape key once this has passed.
   static constexpr int kEscapeWaitMs = 25;
+  // The longest poll of a wait where the deadline timer cannot be set.
   static constexpr uint64_t kLongestPollMs = 100;
 
   TerminalPlatform();
@@ -104,6 +106,7 @@ class TerminalPlatform : public Platform {
 
   KeyDecoder decoder_;
   uint64_t lastByteMs_ = 0;
+  DeadlineTimer timer_;
   TonePlayer player_;
   bool tonesExpected_ = false;
   int hz_ = 0;

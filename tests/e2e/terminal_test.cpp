@@ -235,6 +235,28 @@ TEST_F(TerminalTest, AScrollingWindowSendsOnlyTheChangedCells) {
   endProbe();
 }
 
+// A pause wakes the program at its end, not every tenth of a second on the
+// way (counted as the times its main thread gave up the processor).
+TEST_F(TerminalTest, APauseWakesTheProgramOnce) {
+  PtyTerminal& t = startProbe();
+  auto switches = [&] {
+    std::ifstream status("/proc/" + std::to_string(t.pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1L;
+  };
+  t.pump(200);
+  long before = switches();
+  ASSERT_GE(before, 0);
+  t.send("s");
+  ASSERT_TRUE(t.waitForText("AWAKE")) << picture();
+  long woken = switches() - before;
+  EXPECT_LE(woken, 6) << "times the program woke during a 1.5 s pause";
+  endProbe();
+}
+
 TEST_F(TerminalTest, KeysTypedDuringAPauseWaitInOrder) {
   PtyTerminal& t = startProbe();
   t.send("s");

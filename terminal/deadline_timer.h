@@ -1,0 +1,30 @@
+// A timer that fires once at an absolute time of the steady clock, for a
+// wait to poll beside its input. A poll's own timeout may run late by a
+// fraction of its length (the kernel's timer slack grows with it); this
+// timer has none, so a long pause wakes the program once, on time.
+#pragma once
+
+#include <cstdint>
+
+namespace pf {
+
+class DeadlineTimer {
+ public:
+  DeadlineTimer() = default;
+  ~DeadlineTimer();
+  DeadlineTimer(const DeadlineTimer&) = delete;
+  DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+  // Sets the timer to fire at deadlineMs (milliseconds of the steady
+  // clock); false when the system cannot, and the caller must poll.
+  bool arm(uint64_t deadlineMs);
+  // The descriptor to poll: readable once the timer has fired.
+  int fd() const { return fd_; }
+  // Takes the firing, so that the descriptor is quiet again.
+  void clear();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace pf
