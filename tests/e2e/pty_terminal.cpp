@@ -154,6 +154,10 @@ void PtyTerminal::start(const PtyOptions& options) {
   if (parent_ == 0) {
     // The job-control parent: puts the program in its own process group in
     // the foreground, as a shell does, and ends the way the program ends.
+    // The terminal's modes are read here, before the program can change
+    // them, and sent back with its pid.
+    termios found{};
+    ::tcgetattr(STDIN_FILENO, &found);
     pid_t program = ::fork();
     if (program == 0) {
       ::setpgid(0, 0);
@@ -166,6 +170,7 @@ void PtyTerminal::start(const PtyOptions& options) {
     }
     ::setpgid(program, program);
     ssize_t ignored = ::write(pidPipe[1], &program, sizeof program);
+    ignored = ::write(pidPipe[1], &found, sizeof found);
     (void)ignored;
     ::signal(SIGHUP, SIG_IGN);
     ::signal(SIGINT, SIG_IGN);
@@ -180,8 +185,12 @@ void PtyTerminal::start(const PtyOptions& options) {
   }
   ::close(pidPipe[1]);
   if (::read(pidPipe[0], &program_, sizeof program_) != sizeof program_) program_ = -1;
+  // The modes the program found; reading them from here instead would race
+  // with a program that sets its own modes at once.
+  if (::read(pidPipe[0], &startModes_, sizeof startModes_) != sizeof startModes_) {
+    ::tcgetattr(master_, &startModes_);
+  }
   ::close(pidPipe[0]);
-  ::tcgetattr(master_, &startModes_);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
