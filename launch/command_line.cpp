@@ -56,16 +56,16 @@ std::string helpText(const ProgramDescription& program, const std::string& folde
   text +=
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"
-      "\nFiles:\n"
-      "  It plays in the current folder when that holds any of " +
+      "\nFolder:\n"
+      "  The current folder when it holds any of " +
       listOf(program.ownFiles) +
       "\n"
-      "  (in any letter case); otherwise in the player's folder,\n"
-      "  $XDG_DATA_HOME/pentaflash (~/.local/share/pentaflash when XDG_DATA_HOME is unset),\n"
-      "  where a file it lacks is copied from " +
+      "  (in any letter case); otherwise the player's folder, $XDG_DATA_HOME/pentaflash\n"
+      "  (~/.local/share/pentaflash when XDG_DATA_HOME is unset or empty), made on the\n"
+      "  first run: a file it lacks is copied from " +
       installed +
-      " and\n"
-      "  a file already there is never replaced.\n"
+      ",\n"
+      "  and a file already there is never replaced.\n"
       "  This run would use: " +
       (folder.empty() ? std::string("(no folder: neither XDG_DATA_HOME nor HOME is set)")
                       : folder) +
