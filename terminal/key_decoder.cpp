@@ -154,6 +154,9 @@ void KeyDecoder::feed(uint8_t byte) {
     case State::utf8:
       utf8Continuation(byte);
       break;
+    case State::mouse:
+      mouseReport(byte);
+      break;
   }
 }
 
@@ -290,6 +293,16 @@ void KeyDecoder::sequence(uint8_t byte) {
     State was = state_;
     state_ = State::ground;
     if (intermediate_) return;
+    if (was == State::csi && params_.empty()) {
+      // A mouse report with its coordinates as raw bytes: ESC [ M and three
+      // (button, column, row); xterm's highlight tracking ends with ESC [ t
+      // and two or ESC [ T and six. The forms with decimal parameters
+      // (ESC [ < b;x;y M or m, and ESC [ b;x;y M) end here as a sequence
+      // that is no key.
+      if (byte == 'M') return startMouseReport(3);
+      if (byte == 't') return startMouseReport(2);
+      if (byte == 'T') return startMouseReport(6);
+    }
     if (was == State::csi) {
       finishCsi(byte);
     } else {
@@ -344,6 +357,49 @@ void KeyDecoder::utf8Continuation(uint8_t byte) {
     return;
   }
   emitUnicode(codePoint_);
+}
+
+void KeyDecoder::startMouseReport(int coordinates) {
+  state_ = State::mouse;
+  alt_ = false;
+  mouse_ = MouseReport{};
+  mouse_.coordinates = coordinates;
+}
+
+// Each coordinate is one byte, or, in the terminal's UTF-8 mouse mode, one
+// UTF-8 character of one or two bytes. The report is read as UTF-8 while its
+// bytes allow that, and as single bytes from the first byte that does not;
+// a byte that fits neither reading (or a control byte, which no coordinate
+// is) ends it and is read afresh. Where both readings fit, the report waits
+// for its last UTF-8 byte; the end of the wait drops it.
+void KeyDecoder::mouseReport(uint8_t byte) {
+  MouseReport& m = mouse_;
+  if (byte != 0 && byte < 0x20) {
+    abandon(byte);
+    return;
+  }
+  if (m.utf8) {
+    if (m.inCharacter) {
+      m.inCharacter = false;
+      if ((byte & 0xC0) == 0x80) {
+        ++m.characters;
+      } else {
+        m.utf8 = false;
+      }
+    } else if (byte < 0x80) {
+      ++m.characters;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      m.inCharacter = true;  // coordinates up to 2015 need two bytes at most
+    } else {
+      m.utf8 = false;
+    }
+    if (!m.utf8 && m.bytes >= m.coordinates) {
+      abandon(byte);  // the report was whole as single bytes
+      return;
+    }
+  }
+  ++m.bytes;
+  if (m.utf8 ? m.characters == m.coordinates : m.bytes == m.coordinates) state_ = State::ground;
 }
 
 void KeyDecoder::emitUnicode(char32_t ch) {

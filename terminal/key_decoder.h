@@ -53,13 +53,16 @@ class KeyDecoder {
   KeyEvent take();
 
  private:
-  enum class State { ground, escape, escapeTwice, csi, csiLinux, ss3, utf8 };
+  enum class State { ground, escape, escapeTwice, csi, csiLinux, ss3, utf8, mouse };
 
   void ground(uint8_t byte);
   void escape(uint8_t byte);
   void escapeTwice(uint8_t byte);
   void sequence(uint8_t byte);
   void utf8Continuation(uint8_t byte);
+  void mouseReport(uint8_t byte);
+  // The raw bytes of a mouse report follow ESC [ M (or ESC [ t, ESC [ T).
+  void startMouseReport(int coordinates);
   void finishCsi(uint8_t final);
   void finishSs3(uint8_t final);
   void startSequence(State state);
@@ -78,6 +81,15 @@ class KeyDecoder {
   char32_t codePoint_ = 0;
   int continuations_ = 0;
   char32_t smallest_ = 0;  // the least code point the sequence may encode
+  // A mouse report's coordinates come as one byte each, or as one UTF-8
+  // character each (mode 1005); which one is known only from the bytes.
+  struct MouseReport {
+    int coordinates = 0;  // how many the report has
+    int bytes = 0;        // taken so far
+    int characters = 0;   // complete UTF-8 characters among them
+    bool inCharacter = false;
+    bool utf8 = true;  // the bytes so far can be UTF-8 coordinates
+  } mouse_;
   std::deque<KeyEvent> keys_;
 };
 

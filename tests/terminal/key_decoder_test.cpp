@@ -138,6 +138,25 @@ const Case kCases[] = {
      "Az",
      {ch('A'), ch('z')}},
     {"alt with accented letter dropped", "\x1b\xc3\xa9z", {ch('z')}},
+    // Mouse reports, which a terminal left in a mouse mode sends on a click:
+    // the whole report is no key, though its bytes are the game's keys.
+    {"mouse click, raw bytes", "\x1b[M !!q", {ch('q')}},
+    {"mouse report of game keys", "\x1b[M#*Az", {ch('z')}},
+    {"mouse press then release", "\x1b[M 5(\x1b[M#5(z", {ch('z')}},
+    {"mouse beyond column 95, raw bytes", "\x1b[M \xa0\xb0z", {ch('z')}},
+    {"mouse raw byte like a UTF-8 start, then a key", "\x1b[M !\xc3z", {ch('z')}},
+    {"mouse raw bytes like a UTF-8 start inside", "\x1b[M\xc3!!z", {ch('z')}},
+    {"mouse in UTF-8 mode", "\x1b[M \xc3\x83\xc2\xa0z", {ch('z')}},
+    {"mouse in UTF-8 mode, wide column only", "\x1b[M \xc4\x80!z", {ch('z')}},
+    {"mouse in SGR mode", "\x1b[<0;12;5M\x1b[<0;12;5mz", {ch('z')}},
+    {"mouse in SGR mode, far corner", "\x1b[<35;1000;1000Mz", {ch('z')}},
+    {"mouse in SGR mode, overlong", "\x1b[<1234;123456;123456Mz", {ch('z')}},
+    {"mouse in urxvt mode", "\x1b[32;12;5Mz", {ch('z')}},
+    {"highlight tracking ends", "\x1b[t!!z\x1b[T!!!!!!y", {ch('z'), ch('y')}},
+    {"mouse with an alt escape", "\x1b\x1b[M !!z", {ch('z')}},
+    {"mouse report cut by a key", "\x1b[M \r", {ch(13)}},
+    {"mouse report cut by a sequence", "\x1b[M\x1b[A", {sc(72)}},
+    {"mouse report cut short by the wait", "\x1b[M !", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(All, KeySequences, ::testing::ValuesIn(kCases));
@@ -185,6 +204,17 @@ TEST(KeyDecoder, UnfinishedSequenceDroppedAtEndOfWait) {
   EXPECT_EQ(show(decode(decoder)), show({ch('x')})) << "the next byte is read afresh";
 }
 
+// Raw bytes that read as UTF-8 too leave the report open: the end of the
+// wait closes it, and the next key counts.
+TEST(KeyDecoder, MouseReportThatMayGoOnEndsWithTheWait) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[M \xc3\xa0");
+  EXPECT_TRUE(decoder.pending());
+  decoder.endOfWait();
+  decoder.feed("#");
+  EXPECT_EQ(show(decode(decoder)), show({ch('#')}));
+}
+
 TEST(KeyDecoder, BurstKeepsOrder) {
   std::string burst;
   std::vector<KeyEvent> expected;
@@ -211,6 +241,8 @@ TEST(KeyDecoder, EightBitLocaleReadsLatin1) {
   EXPECT_EQ(show(decodeAll("\xa9\x85z", false)), show({ch('z')}));
   // Bytes that would start a UTF-8 character are characters of their own.
   EXPECT_EQ(show(decodeAll("\xc4\xe9", false)), show({ch(142), ch(130)}));
+  // Mouse reports after the 8-bit introducer and with raw bytes above 127.
+  EXPECT_EQ(show(decodeAll("\x9bM !!\x1b[M\xe9\xe9\xe9z", false)), show({ch('z')}));
 }
 
 }  // namespace
