@@ -11,6 +11,7 @@
 #include "console/program_end.h"
 #include "files/runtime_error.h"
 #include "terminal/terminal_platform.h"
+#include "terminal/visible_text.h"
 
 namespace pf {
 
@@ -66,12 +67,14 @@ int runProgram(const std::function<void(Console&)>& body, const ProgramSettings&
     std::raise(signal);
     return 128 + signal;
   }
+  // Both may hold text from outside (a file's name, the terminal's type):
+  // their control bytes are shown, never sent.
   if (!report.empty()) {
-    std::fputs(report.c_str(), stdout);
+    std::fputs(visibleText(report).c_str(), stdout);
     std::fputs("\n", stdout);
     std::fflush(stdout);
   }
-  if (!complaint.empty()) std::fprintf(stderr, "%s\n", complaint.c_str());
+  if (!complaint.empty()) std::fprintf(stderr, "%s\n", visibleText(complaint).c_str());
   return status;
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "terminal/pc_charset.h"
+#include "terminal/visible_text.h"
 
 namespace pf {
 
@@ -110,15 +111,6 @@ void openSignalPipe() {
   watchSignal(SIGALRM, endAtOnce);
 }
 
-bool localeIsUtf8() {
-  std::string codeset = nl_langinfo(CODESET);
-  std::string plain;
-  for (char c : codeset) {
-    if (c != '-' && c != '_') plain.push_back(static_cast<char>(std::toupper(c)));
-  }
-  return plain == "UTF8";
-}
-
 // Makes curses draw on the normal screen, so the program's last picture
 // stays there when it ends. curses has already queued the switch to the
 // alternate screen when it starts: let it out and switch straight back. Then
@@ -147,6 +139,19 @@ void writeOut(const std::string& bytes) {
     if (n <= 0) return;  // the terminal is gone: the next wait finds out
     done += static_cast<size_t>(n);
   }
+}
+
+// Why the terminal that TERM names cannot show the field, or "" when it
+// can. Reads its description and sends nothing to it. A terminal that cannot
+// place the cursor would show a row or two and then nothing while the game
+// went on unseen, so it is refused as a type without a description is.
+std::string terminalTypeProblem() {
+  int found = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) return "set TERM to the terminal's type";
+  const char* cup = tigetstr("cup");
+  bool placesCursor = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+  del_curterm(cur_term);
+  return placesCursor ? "" : "it cannot place the cursor; set TERM to the terminal's type";
 }
 
 // Words of text laid out in lines of at most width characters.
@@ -182,10 +187,14 @@ void TerminalPlatform::start() {
   unicode_ = localeIsUtf8();
   decoder_ = KeyDecoder(unicode_);
   foundModesValid = ::tcgetattr(STDIN_FILENO, &foundModes) == 0;
+  const char* term = std::getenv("TERM");
+  std::string refusal =
+      std::string("cannot use a terminal of type \"") + (term ? term : "") + "\": ";
+  if (std::string problem = terminalTypeProblem(); !problem.empty()) {
+    throw std::runtime_error(refusal + problem);
+  }
   if (newterm(nullptr, stdout, stdin) == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot use a terminal of type \"") + (term ? term : "") +
-                             "\": set TERM to the terminal's type");
+    throw std::runtime_error(refusal + "set TERM to the terminal's type");
   }
   cbreak();  // signals stay on: Ctrl-C, Ctrl-Z and Ctrl-\ reach the handlers
   noecho();

@@ -370,16 +370,56 @@ TEST_F(TerminalTest, RuntimeErrorReportFollowsTheRestore) {
   EXPECT_EQ(t.cursorColumn(), 1);
 }
 
-TEST(UnknownTerminal, SaysSoAndEnds) {
-  PtyOptions options;
-  options.program = TERMINAL_PROBE_BIN;
-  options.term = "no-such-terminal";
-  PtyTerminal t(options);
-  auto status = t.waitExit();
-  ASSERT_TRUE(status && WIFEXITED(*status)) << describeStatus(status);
-  EXPECT_EQ(WEXITSTATUS(*status), 1);
-  EXPECT_TRUE(t.waitForText("cannot use a terminal of type \"no-such-terminal\"", 1000))
-      << t.screenText();
+// A terminal type the programs cannot draw on: each program says so, naming
+// the type with its control bytes shown, draws nothing and ends with status 1.
+struct RefusedType {
+  const char* name;
+  std::string term;
+  std::string message;
+};
+
+const RefusedType kRefusedTypes[] = {
+    {"unknown", "no-such-terminal",
+     "cannot use a terminal of type \"no-such-terminal\": set TERM to the terminal's type"},
+    {"no cursor addressing", "dumb",
+     "cannot use a terminal of type \"dumb\": it cannot place the cursor"},
+    {"no cursor addressing, colours", "xterm-nocup",
+     "cannot use a terminal of type \"xterm-nocup\": it cannot place the cursor"},
+    {"escape sequence in the type", "\x1b[31mRED\x1b[2J",
+     "cannot use a terminal of type \"\\x1b[31mRED\\x1b[2J\": set TERM"},
+};
+
+TEST(RefusedTerminal, SaysSoShowingTheTypeAndEnds) {
+  // xterm without its cursor addressing: colours, clearing and all the rest.
+  Folder terminfo;
+  std::string source = terminfo.path() + "/nocup.src";
+  std::ofstream(source) << "xterm-nocup|xterm that cannot place the cursor,\n"
+                           "\tcup@, hpa@, vpa@, use=xterm-256color,\n";
+  ASSERT_EQ(std::system(("tic -o " + terminfo.path() + " " + source).c_str()), 0);
+  for (const char* program : {TERMINAL_PROBE_BIN, PENTAFLASH_BIN, SHOWDOCS_BIN}) {
+    for (const RefusedType& type : kRefusedTypes) {
+      SCOPED_TRACE(std::string(program) + ", " + type.name);
+      Folder folder;
+      folder.copyData();
+      PtyOptions options;
+      options.program = program;
+      options.folder = folder.path();
+      options.term = type.term;
+      options.env = {"TERMINFO=" + terminfo.path()};
+      PtyTerminal t(options);
+      auto status = t.waitExit();
+      ASSERT_TRUE(status && WIFEXITED(*status)) << describeStatus(status);
+      EXPECT_EQ(WEXITSTATUS(*status), 1);
+      t.settle();
+      std::string screen = t.screenText();
+      std::string message = t.row(1) + t.row(2);  // it may wrap at the 80th column
+      EXPECT_NE(message.find(type.message), std::string::npos) << screen;
+      // The message alone, in the terminal's own colours, on an uncleared screen.
+      EXPECT_EQ(t.row(1).substr(0, 6), "cannot") << screen;
+      for (int x = 1; x <= t.cols(); ++x) EXPECT_EQ(t.cell(x, 1).fg, -1) << "column " << x;
+      EXPECT_EQ(screen.find("READY"), std::string::npos) << screen;
+    }
+  }
 }
 
 // Stretches of a recording: silence, or a tone with its frequency.
