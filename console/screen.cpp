@@ -1,10 +1,23 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <string>
 
 namespace pf {
 
-Screen::Screen() = default;
+Screen::Screen() {
+  for (int y = 0; y < kHeight; ++y) order_[y] = static_cast<uint8_t>(y);
+}
+
+bool Screen::operator==(const Screen& other) const {
+  if (window_ != other.window_ || curX_ != other.curX_ || curY_ != other.curY_ ||
+      attr_ != other.attr_)
+    return false;
+  for (int y = 0; y < kHeight; ++y) {
+    if (rows_[order_[y]] != other.rows_[other.order_[y]]) return false;
+  }
+  return true;
+}
 
 void Screen::setWindow(int x1, int y1, int x2, int y2) {
   if (x1 > x2 || y1 > y2 || x1 < 1 || y1 < 1 || x2 > kWidth || y2 > kHeight) return;
@@ -14,7 +27,8 @@ void Screen::setWindow(int x1, int y1, int x2, int y2) {
 }
 
 void Screen::blankRow(int absY) {
-  for (int x = window_.x1; x <= window_.x2; ++x) cell(x, absY) = Cell{' ', attr_};
+  Row& row = rows_[order_[absY - 1]];
+  std::fill(row.begin() + window_.x1 - 1, row.begin() + window_.x2, Cell{' ', attr_});
 }
 
 void Screen::clearWindow() {
@@ -23,16 +37,20 @@ void Screen::clearWindow() {
   curY_ = 1;
 }
 
-void Screen::deleteLine() {
-  for (int y = cursorRow(); y < window_.y2; ++y)
-    for (int x = window_.x1; x <= window_.x2; ++x) cell(x, y) = cell(x, y + 1);
-  blankRow(window_.y2);
-}
+void Screen::deleteLine() { scrollRows(cursorRow(), window_.y2); }
 
-void Screen::scrollUp() {
-  for (int y = window_.y1; y < window_.y2; ++y)
-    for (int x = window_.x1; x <= window_.x2; ++x) cell(x, y) = cell(x, y + 1);
-  blankRow(window_.y2);
+void Screen::scrollRows(int top, int bottom) {
+  if (window_.width() == kWidth) {
+    // The top row's storage goes round to the bottom, to be blanked there.
+    std::rotate(order_.begin() + top - 1, order_.begin() + top, order_.begin() + bottom);
+  } else {
+    for (int y = top; y < bottom; ++y) {
+      const Row& below = rows_[order_[y]];
+      std::copy(below.begin() + window_.x1 - 1, below.begin() + window_.x2,
+                rows_[order_[y - 1]].begin() + window_.x1 - 1);
+    }
+  }
+  blankRow(bottom);
 }
 
 void Screen::gotoXY(int x, int y) {
@@ -57,7 +75,7 @@ void Screen::lineEnd() {
   if (curY_ < window_.height())
     ++curY_;
   else
-    scrollUp();
+    scrollRows(window_.y1, window_.y2);
 }
 
 void Screen::writeChar(uint8_t ch) {
@@ -69,7 +87,19 @@ void Screen::writeChar(uint8_t ch) {
 }
 
 void Screen::writeText(std::string_view text) {
-  for (char c : text) writeChar(static_cast<uint8_t>(c));
+  // As many characters as fit on the cursor's row go in at once.
+  while (!text.empty()) {
+    size_t room = static_cast<size_t>(window_.width() - curX_ + 1);
+    size_t count = std::min(room, text.size());
+    Cell* out = &cell(cursorColumn(), cursorRow());
+    for (size_t i = 0; i < count; ++i) out[i] = Cell{static_cast<uint8_t>(text[i]), attr_};
+    text.remove_prefix(count);
+    if (count == room) {
+      lineEnd();
+    } else {
+      curX_ += static_cast<int>(count);
+    }
+  }
 }
 
 void Screen::writeNumber(long value) { writeText(std::to_string(value)); }

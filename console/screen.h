@@ -82,8 +82,8 @@ class Screen {
   void backspace();
 
   // Absolute, 1-based cell access.
-  const Cell& cell(int x, int y) const { return cells_[index(x, y)]; }
-  Cell& cell(int x, int y) { return cells_[index(x, y)]; }
+  const Cell& cell(int x, int y) const { return rows_[order_[y - 1]][x - 1]; }
+  Cell& cell(int x, int y) { return rows_[order_[y - 1]][x - 1]; }
   const Window& window() const { return window_; }
   const Attribute& attribute() const { return attr_; }
   // The cursor in absolute coordinates.
@@ -95,14 +95,21 @@ class Screen {
   // The whole screen as 25 lines of text, for test failure messages.
   std::string picture() const;
 
-  bool operator==(const Screen&) const = default;
+  // Equal when they show the same: cells, window, cursor and attribute.
+  bool operator==(const Screen& other) const;
 
  private:
-  static int index(int x, int y) { return (y - 1) * kWidth + (x - 1); }
-  void scrollUp();
+  using Row = std::array<Cell, kWidth>;
+  // Moves rows top+1..bottom (absolute) of the window up by one and blanks
+  // the bottom one.
+  void scrollRows(int top, int bottom);
   void blankRow(int absY);
 
-  std::array<Cell, kWidth * kHeight> cells_{};
+  // The rows are kept in any order, and order_ says which one is shown on
+  // each screen row: a window as wide as the screen scrolls by turning the
+  // order round, the cost of one row however many rows it has.
+  std::array<Row, kHeight> rows_{};
+  std::array<uint8_t, kHeight> order_{};
   Window window_{};
   int curX_ = 1, curY_ = 1;
   Attribute attr_{};

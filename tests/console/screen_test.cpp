@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace pf {
@@ -211,6 +212,90 @@ TEST(Screen, BackspaceErasesAndStepsBackOverARowEnd) {
   s.gotoXY(1, 1);
   s.backspace();  // nothing before the window's first cell
   EXPECT_EQ(s.rowText(1, 1, 3), "ab ");
+}
+
+// Scrolling and deleting lines, mixed with writes in windows of every shape
+// (many as wide as the screen, whose rows scroll by reordering): after each
+// one, the rows below the removed one are exactly the rows that were one
+// lower, the bottom row of the window is blank in the current attribute, and
+// no cell outside the window changed.
+TEST(Screen, ScrollsAndDeletedLinesMoveExactlyTheWindowsRows) {
+  std::mt19937 random(15);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  Screen s;
+  for (int step = 0; step < 3000; ++step) {
+    switch (below(4)) {
+      case 0: {
+        int y1 = 1 + below(25), y2 = y1 + below(26 - y1);
+        int x1 = 1, x2 = 80;
+        if (below(2)) {
+          x1 = 1 + below(80);
+          x2 = x1 + below(81 - x1);
+        }
+        s.setWindow(x1, y1, x2, y2);
+        break;
+      }
+      case 1: {
+        s.setTextColour(below(256));
+        s.setBackground(below(8));
+        std::string text;
+        for (int i = below(100); i > 0; --i) text.push_back(static_cast<char>(below(256)));
+        s.writeText(text);  // may scroll as it goes: checked by the cases below
+        break;
+      }
+      default: {
+        const Screen before = s;
+        const Window w = s.window();
+        bool scroll = below(2);
+        int top = w.y1;
+        if (scroll) {
+          s.gotoXY(1 + below(w.width()), w.height());
+          s.lineEnd();
+        } else {
+          s.gotoXY(1 + below(w.width()), 1 + below(w.height()));
+          top = s.cursorRow();
+          s.deleteLine();
+        }
+        for (int y = 1; y <= 25; ++y) {
+          for (int x = 1; x <= 80; ++x) {
+            bool inside = x >= w.x1 && x <= w.x2 && y >= top && y <= w.y2;
+            Cell want = !inside     ? before.cell(x, y)
+                        : y == w.y2 ? Cell{' ', before.attribute()}
+                                    : before.cell(x, y + 1);
+            ASSERT_EQ(s.cell(x, y), want) << "step " << step << ", cell " << x << "," << y << "\n"
+                                          << before.picture() << "\n"
+                                          << s.picture();
+          }
+        }
+        break;
+      }
+    }
+  }
+}
+
+// Screens are equal by what they show, however their rows came to be where
+// they are.
+TEST(Screen, EqualByTheirCellsWindowCursorAndAttribute) {
+  Screen scrolled;
+  for (int i = 1; i <= 30; ++i) scrolled.writeLine("line " + std::to_string(i));
+  Screen written;
+  for (int i = 7; i <= 30; ++i) written.writeLine("line " + std::to_string(i));
+  EXPECT_EQ(scrolled, written) << scrolled.picture() << written.picture();
+  Screen copy = scrolled;
+  EXPECT_EQ(copy, scrolled);
+  copy.cell(5, 24).ch = 'x';
+  EXPECT_NE(copy, scrolled) << "one cell differs";
+  copy = scrolled;
+  copy.gotoXY(2, 1);
+  EXPECT_NE(copy, scrolled) << "the cursor differs";
+  copy = scrolled;
+  copy.setBackground(3);
+  EXPECT_NE(copy, scrolled) << "the attribute differs";
+  copy = scrolled;
+  copy.setWindow(1, 1, 80, 24);
+  copy.setWindow(1, 1, 80, 25);
+  copy.gotoXY(scrolled.whereX(), scrolled.whereY());
+  EXPECT_EQ(copy, scrolled);
 }
 
 }  // namespace
