@@ -13,10 +13,11 @@ test_packages=(libgtest-dev libvterm-dev faketime tmux groff-base)
 [ -f "$repo_root/tools/screen_png/CMakeLists.txt" ] &&
   test_packages+=(libpng-dev zlib1g-dev console-setup-linux unifont)
 
-# missing_packages PKG...: those of the packages that are not installed.
+# missing_packages PKG...: those of the packages that are not installed,
+# each once.
 missing_packages() {
   local pkg
-  for pkg in "$@"; do
+  for pkg in $(printf '%s\n' "$@" | awk '!seen[$0]++'); do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       echo "$pkg"
     fi
@@ -38,8 +39,7 @@ ensure_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     local all=()
-    mapfile -t all < <(missing_packages $(printf '%s\n' "$@" "${build_packages[@]}" \
-      "${test_packages[@]}" | awk '!seen[$0]++'))
+    mapfile -t all < <(missing_packages "$@" "${build_packages[@]}" "${test_packages[@]}")
     local install="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${all[*]}"
     {
       echo "These packages are missing: ${missing[*]}"
@@ -89,10 +89,14 @@ as_player() {
   exec runuser -u "$user" -- bash "$script" "$@"
 }
 
-# Refuses, with what to run, when build/ or play/ holds anything that is
-# not the player's (left by an earlier run as root): CMake and the game
+# Refuses, with what to run, when the checkout cannot be written, or when
+# build/ or play/ holds anything that is not the player's (left by an earlier run as root): CMake and the game
 # would fail on it with permission errors.
 ensure_own_folders() {
+  if [ ! -w "$repo_root" ]; then
+    echo "You cannot write to $repo_root; clone the repository into a folder of your own." >&2
+    exit 1
+  fi
   local folder foreign=()
   for folder in "$repo_root/build" "$repo_root/play"; do
     [ -e "$folder" ] || continue
