@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "terminal/sdl_audio_library.h"
 
@@ -134,9 +135,14 @@ void TonePlayer::wakeLocked() {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    thread_ = std::thread(&TonePlayer::run, this);
+    try {
+      thread_ = std::thread(&TonePlayer::run, this);
+      threadRunning_ = true;
+    } catch (const std::system_error&) {
+      failed_ = true;  // no thread to spare: the program plays on in silence
+      pending_.clear();
+    }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    threadRunning_ = true;
   }
   wake_.notify_one();
 }

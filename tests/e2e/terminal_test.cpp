@@ -588,6 +588,8 @@ struct AudioLoadCase {
   bool loads;
 };
 
+void PrintTo(const AudioLoadCase& c, std::ostream* os) { *os << c.program; }
+
 class AudioLibraryLoad : public ::testing::TestWithParam<AudioLoadCase> {};
 
 // The programs start without the audio library: the game loads it on a

@@ -188,6 +188,8 @@ struct RecordingCase {
   const char* library;  // the audio library
 };
 
+void PrintTo(const RecordingCase& c, std::ostream* os) { *os << c.name; }
+
 class TonePlayerRecording : public ::testing::TestWithParam<RecordingCase> {};
 
 // The sequences keep every step's length whether the device was open before
@@ -314,6 +316,8 @@ struct SilentCase {
   const char* library;
   const char* driver;
 };
+
+void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.name; }
 
 class TonePlayerSilent : public ::testing::TestWithParam<SilentCase> {};
 
