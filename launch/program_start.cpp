@@ -38,9 +38,14 @@ std::string currentFolder() {
   return ::getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
 }
 
-// Writes text to standard output; false when it could not be written.
-bool print(const std::string& text) {
-  return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+// Writes text to standard output; the exit status: 1, with a message, when
+// it could not be written (a full disk, a closed pipe), else 0.
+int print(const ProgramDescription& program, const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program.name.c_str(),
+               std::strerror(errno != 0 ? errno : EIO));
+  return 1;
 }
 
 ProgramStart endWith(int status) { return {false, status, false}; }
@@ -68,10 +73,10 @@ ProgramStart startProgram(const ProgramDescription& program, int argc, const cha
     case CommandLine::Action::help: {
       std::string folder =
           choice.current ? currentFolder() + " (the current folder)" : choice.folder;
-      return endWith(print(helpText(program, folder, installedDataFolder())) ? 0 : 1);
+      return endWith(print(program, helpText(program, folder, installedDataFolder())));
     }
     case CommandLine::Action::version:
-      return endWith(print(versionText(program, PENTAFLASH_VERSION)) ? 0 : 1);
+      return endWith(print(program, versionText(program, PENTAFLASH_VERSION)));
     case CommandLine::Action::run:
       break;
   }

@@ -31,10 +31,11 @@ struct CapturedRun {
 };
 
 // env: NAME=VALUE settings replacing ours of the same name; NAME alone
-// removes it.
+// removes it. output: a file for standard output instead of the capture.
 inline CapturedRun runCaptured(const std::string& program, const std::vector<std::string>& args,
                                const std::filesystem::path& folder,
-                               const std::vector<std::string>& env = {}) {
+                               const std::vector<std::string>& env = {},
+                               const std::string& output = "") {
   namespace fs = std::filesystem;
   std::string outPath = (fs::temp_directory_path() / "pf-run-XXXXXX").string();
   std::string errPath = outPath;
@@ -45,7 +46,7 @@ inline CapturedRun runCaptured(const std::string& program, const std::vector<std
   if (pid == 0) {
     int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
-    ::dup2(outFd, 1);
+    ::dup2(output.empty() ? outFd : ::open(output.c_str(), O_WRONLY), 1);
     ::dup2(errFd, 2);
     for (const std::string& setting : env) {
       auto eq = setting.find('=');

@@ -85,6 +85,18 @@ TEST_F(CommandLineRun, VersionIsTheNameAndTheProjectsVersion) {
   }
 }
 
+// A help or version that cannot be written is a failure, not a success.
+TEST_F(CommandLineRun, OutputThatCannotBeWrittenEndsWithStatus1) {
+  for (const Program& p : kPrograms) {
+    for (const char* option : {"--help", "--version"}) {
+      CapturedRun r = runCaptured(p.path, {option}, here_, {}, "/dev/full");
+      EXPECT_EQ(r.status, 1) << p.name << " " << option;
+      EXPECT_EQ(r.err, p.name + ": cannot write to standard output: No space left on device\n")
+          << p.name << " " << option;
+    }
+  }
+}
+
 TEST_F(CommandLineRun, AMisuseIsRefusedWithStatus2AndTheUsage) {
   struct Case {
     std::vector<std::string> args;
