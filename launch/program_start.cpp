@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "files/file_names.h"
 #include "files/play_folder.h"
+#include "files/visible_text.h"
 
 // Set by the build: the project's version, and the installed files' folder
 // relative to the folder the programs are installed in.
@@ -63,17 +65,22 @@ std::string installedDataFolder() {
 }
 
 ProgramStart startProgram(const ProgramDescription& program, int argc, const char* const* argv) {
+  // The player's locale from the start: messages show the characters of
+  // its set and escape the bytes it would take as commands.
+  std::setlocale(LC_ALL, "");
   CommandLine line = parseCommandLine(program, argc, argv);
   PlayFolderChoice choice =
       choosePlayFolder(program.ownFiles, std::getenv("XDG_DATA_HOME"), homeFolder());
   switch (line.action) {
     case CommandLine::Action::misuse:
-      std::fprintf(stderr, "%s\n%s\n", line.problem.c_str(), usageLine(program).c_str());
+      std::fprintf(stderr, "%s\n%s\n", visibleText(line.problem).c_str(),
+                   usageLine(program).c_str());
       return endWith(2);
     case CommandLine::Action::help: {
       std::string folder =
           choice.current ? currentFolder() + " (the current folder)" : choice.folder;
-      return endWith(print(program, helpText(program, folder, installedDataFolder())));
+      return endWith(print(
+          program, helpText(program, visibleText(folder), visibleText(installedDataFolder()))));
     }
     case CommandLine::Action::version:
       return endWith(print(program, versionText(program, PENTAFLASH_VERSION)));
@@ -94,12 +101,12 @@ ProgramStart startProgram(const ProgramDescription& program, int argc, const cha
     try {
       setUpPlayerFolder(choice.folder, installedDataFolder(), kDeliveredFiles);
     } catch (const PlayFolderError& error) {
-      std::fprintf(stderr, "%s: %s\n", program.name.c_str(), error.what());
+      std::fprintf(stderr, "%s: %s\n", program.name.c_str(), visibleText(error.what()).c_str());
       return endWith(1);
     }
     if (::chdir(choice.folder.c_str()) != 0) {
-      std::fprintf(stderr, "%s: cannot enter %s: %s\n", program.name.c_str(), choice.folder.c_str(),
-                   std::strerror(errno));
+      std::fprintf(stderr, "%s: cannot enter %s: %s\n", program.name.c_str(),
+                   visibleText(choice.folder).c_str(), std::strerror(errno));
       return endWith(1);
     }
   }

@@ -10,8 +10,8 @@
 
 #include "console/program_end.h"
 #include "files/runtime_error.h"
+#include "files/visible_text.h"
 #include "terminal/terminal_platform.h"
-#include "terminal/visible_text.h"
 
 namespace pf {
 

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "files/visible_text.h"
 #include "terminal/pc_charset.h"
-#include "terminal/visible_text.h"
 
 namespace pf {
 

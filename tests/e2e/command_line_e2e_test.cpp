@@ -65,6 +65,20 @@ TEST_F(CommandLineRun, HelpShowsTheUsageTheOptionsAndTheFolder) {
   }
 }
 
+TEST_F(CommandLineRun, HelpShowsControlBytesOfTheFolderAsEscapes) {
+  for (const Program& p : kPrograms) {
+    CapturedRun r = runCaptured(p.path, {"--help"}, here_,
+                                {"HOME=" + home_.string(),
+                                 "XDG_DATA_HOME=/tmp/\x1b[2J\x9b"
+                                 "5m"});
+    EXPECT_EQ(r.status, 0) << p.name;
+    EXPECT_NE(r.out.find("This run would use: /tmp/\\x1b[2J\\x9b5m/pentaflash\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(CommandLineRun, HelpNamesTheCurrentFolderWhenItHoldsTheFiles) {
   writeFile(here_ / "tp", "");
   writeFile(here_ / "README.TXT", "");
@@ -105,7 +119,10 @@ TEST_F(CommandLineRun, AMisuseIsRefusedWithStatus2AndTheUsage) {
   for (const Program& p : kPrograms) {
     std::vector<Case> cases = {{{"--bogus"}, "unknown option '--bogus'"},
                                {{"-x"}, "unknown option '-x'"},
-                               {{"TP"}, "unexpected argument 'TP'"}};
+                               {{"TP"}, "unexpected argument 'TP'"},
+                               // Control bytes of an argument are shown, not sent.
+                               {{"--\x1b[31mred"}, "unknown option '--\\x1b[31mred'"},
+                               {{"\x1b]0;title\x07"}, "unexpected argument '\\x1b]0;title\\x07'"}};
     if (p.game) {
       cases.push_back({{"--mute", "now"}, "unexpected argument 'now'"});
     } else {

@@ -1,4 +1,4 @@
-#include "terminal/visible_text.h"
+#include "files/visible_text.h"
 
 #include <gtest/gtest.h>
 
