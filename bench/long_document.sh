@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the Release build in build/bench and measures the viewer over a
+# long document (bench/long_document_bench.cpp): from its start to the last
+# page for LINES lines (default 5,000,000) and a fifth as many, beside the
+# same document read alone. Takes about a minute.
+#   bench/long_document.sh [LINES]
+# BASELINE_SHOWDOCS=path runs another build's viewer in turn with this one.
+set -euo pipefail
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$repo_root/build/bench"
+cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENTAFLASH_TESTS=OFF \
+  -DPENTAFLASH_BENCH=ON >/dev/null
+cmake --build "$build" -j 6 --target long_document_bench >/dev/null
+"$build/bench/long_document_bench" "$@" </dev/null

@@ -1,0 +1,148 @@
+// How long the viewer takes over a long document: from its start in a
+// pseudo-terminal until the document's last line shows, for a document of
+// LINES lines and one of a fifth as many (the cost of a line should not
+// grow with the document), beside the same documents read by the text-file
+// reader alone in this process, which is the least any viewer could take.
+// Runs interleaved, five of each; median and worst.
+//
+// Usage: long_document_bench [LINES]   (default 5,000,000)
+// BASELINE_SHOWDOCS names another build's viewer to run in turn with this
+// one, for a side-by-side comparison.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/text_file.h"
+#include "process_watch.h"
+#include "pty_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pf::bench::clockMs;
+
+constexpr int kRuns = 5;
+
+struct Stats {
+  double median, worst;
+};
+
+Stats statsOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.back()};
+}
+
+std::string lineText(long n) { return "line " + std::to_string(n) + " of a long document"; }
+
+// A folder with the three documents, the first of them `lines` long.
+struct DocumentFolder {
+  explicit DocumentFolder(long lines) {
+    std::string name = (fs::temp_directory_path() / "pf-long-document-XXXXXX").string();
+    path = ::mkdtemp(name.data());
+    std::ofstream readme(path / "readme.txt", std::ios::binary);
+    std::string chunk;
+    for (long n = 1; n <= lines; ++n) {
+      chunk += lineText(n) + "\r\n";
+      if (chunk.size() > (1 << 20)) {
+        readme << chunk;
+        chunk.clear();
+      }
+    }
+    readme << chunk;
+    std::ofstream(path / "benefits.txt", std::ios::binary) << "benefits\r\n";
+    std::ofstream(path / "registry.txt", std::ios::binary) << "registry\r\n";
+  }
+  ~DocumentFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+// Milliseconds from the viewer's start until the last line shows (on the
+// last row but one: the line end after it moved the cursor to the last row).
+double showdocsMs(const std::string& program, const DocumentFolder& folder, long lines) {
+  pf::e2e::PtyOptions options;
+  options.program = program;
+  options.folder = folder.path.string();
+  std::string last = lineText(lines) + " ";
+  double start = clockMs();
+  pf::e2e::PtyTerminal t(options);
+  while (t.row(24).find(last) == std::string::npos) {
+    t.pump(1);
+    if (clockMs() - start > 600000) {
+      std::fprintf(stderr, "the last line never showed:\n%s\n", t.screenText().c_str());
+      std::exit(1);
+    }
+  }
+  double ms = clockMs() - start;
+  t.send("\r\r\r");
+  t.waitExit(10000);
+  return ms;
+}
+
+// Milliseconds to read the document line by line as the viewer does, with
+// nothing shown.
+double readingMs(const DocumentFolder& folder) {
+  double start = clockMs();
+  pf::TextFile file;
+  file.assign((folder.path / "readme.txt").string());
+  file.openRead();
+  size_t characters = 0;
+  do {
+    characters += file.readLine(255).size();
+  } while (!file.eof());
+  file.close();
+  double ms = clockMs() - start;
+  if (characters == 0) std::exit(1);
+  return ms;
+}
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long lines = argc > 1 ? std::atol(argv[1]) : 5000000;
+  const char* baseline = std::getenv("BASELINE_SHOWDOCS");
+  std::printf("| figure (%d runs each, interleaved) | median | worst |\n| --- | --- | --- |\n",
+              kRuns);
+  for (long n : {lines / 5, lines}) {
+    std::fprintf(stderr, "writing a %ld-line document\n", n);
+    DocumentFolder folder(n);
+    std::vector<double> shown, read, base;
+    for (int run = 0; run < kRuns; ++run) {
+      std::fprintf(stderr, "%ld lines, run %d\n", n, run + 1);
+      read.push_back(readingMs(folder));
+      shown.push_back(showdocsMs(SHOWDOCS_BIN, folder, n));
+      if (baseline) base.push_back(showdocsMs(baseline, folder, n));
+    }
+    Stats s = statsOf(shown), r = statsOf(read);
+    std::string size = std::to_string(n) + " lines";
+    std::printf("| showdocs, %s: start to last page | %s ms | %s ms |\n", size.c_str(),
+                fixed(s.median, 0).c_str(), fixed(s.worst, 0).c_str());
+    std::printf("| the same per million lines | %s ms | %s ms |\n",
+                fixed(s.median * 1e6 / n, 0).c_str(), fixed(s.worst * 1e6 / n, 0).c_str());
+    std::printf("| reading it alone (text-file reader, nothing shown) | %s ms | %s ms |\n",
+                fixed(r.median, 0).c_str(), fixed(r.worst, 0).c_str());
+    std::printf("| showdocs / reading alone | %s | |\n", fixed(s.median / r.median, 2).c_str());
+    if (baseline) {
+      Stats b = statsOf(base);
+      std::printf("| baseline showdocs (%s) | %s ms | %s ms |\n", baseline,
+                  fixed(b.median, 0).c_str(), fixed(b.worst, 0).c_str());
+      std::printf("| baseline / this build | %s | |\n", fixed(b.median / s.median, 2).c_str());
+    }
+  }
+  return 0;
+}
