@@ -73,10 +73,10 @@ bool spinFor(PtyTerminal& t, const std::string& text, int row, double timeoutMs)
   return true;
 }
 
-// Per thread: context switches (each one a wakeup) and CPU clock ticks.
+// Per thread: context switches (each one a wakeup) and time on a CPU.
 struct ThreadCounts {
   int64_t switches = 0;
-  int64_t ticks = 0;
+  int64_t cpuNs = 0;
 };
 
 std::map<std::string, ThreadCounts> threadCounts(pid_t pid) {
@@ -92,12 +92,7 @@ std::map<std::string, ThreadCounts> threadCounts(pid_t pid) {
           line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
         c.switches += std::stoll(line.substr(line.find(':') + 1));
     }
-    std::string stat = readFile(task.path() / "stat");
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14 || i == 15) c.ticks += std::stoll(field);  // utime, stime
-    }
+    std::istringstream(readFile(task.path() / "schedstat")) >> c.cpuNs;
   }
   return out;
 }
@@ -142,6 +137,38 @@ void firstFrame() {
 
 // --- CPU and wakeups while silent ---
 
+// CPU share and wakeups of every thread over fromMs to toMs after sinceMs,
+// reading the program's output meanwhile. A thread that ends within the
+// window takes its counts with it: the window counts what the threads alive
+// at its end did in it (a thread started meanwhile counts from zero).
+void window(PtyTerminal& t, pid_t pid, double sinceMs, double fromMs, double toMs,
+            const std::string& what) {
+  while (clockMs() < sinceMs + fromMs) t.pump(20);
+  auto before = threadCounts(pid);
+  double t0 = clockMs();
+  while (clockMs() < sinceMs + toMs) t.pump(20);
+  auto after = threadCounts(pid);
+  double seconds = (clockMs() - t0) / 1000;
+  int64_t switched = 0, cpuNs = 0;
+  for (const auto& [tid, c] : after) {
+    auto was = before.find(tid);
+    switched += c.switches - (was == before.end() ? 0 : was->second.switches);
+    cpuNs += c.cpuNs - (was == before.end() ? 0 : was->second.cpuNs);
+  }
+  double cpu = static_cast<double>(cpuNs) / 1e9 / seconds * 100;
+  std::cout << "  " << fixed(fromMs / 1000, 1) << "-" << fixed(toMs / 1000, 1) << " s after "
+            << what << ": " << fixed(cpu, 3) << "% of a core, "
+            << fixed(static_cast<double>(switched) / seconds, 1) << " wakeups/s, threads "
+            << before.size() << " then " << after.size() << "\n";
+}
+
+void expectText(PtyTerminal& t, const std::string& text) {
+  if (!t.waitForText(text, 15000)) {
+    std::cerr << "no \"" << text << "\" on the screen\n" << t.screenText();
+    std::exit(1);
+  }
+}
+
 void silence() {
   GameFolder folder;
   PtyTerminal t(optionsFor(pentaflash, folder, "dummy"));
@@ -150,38 +177,22 @@ void silence() {
     std::cerr << "the game did not start\n";
     std::exit(1);
   }
+  std::cout << "The game in silence (dummy driver, all threads):\n";
   double keyAt = clockMs();
   t.send("n");
-  if (!t.waitForText("TEAM 1>", 10000)) {
-    std::cerr << "no name prompt\n" << t.screenText();
-    std::exit(1);
-  }
-  // A thread that ends within the window takes its counts with it: the
-  // window counts what the threads alive at its end did in it (a thread
-  // started meanwhile counts from zero).
-  auto window = [&](double fromMs, double toMs) {
-    while (clockMs() < keyAt + fromMs) t.pump(20);
-    auto before = threadCounts(pid);
-    double t0 = clockMs();
-    while (clockMs() < keyAt + toMs) t.pump(20);
-    auto after = threadCounts(pid);
-    double seconds = (clockMs() - t0) / 1000;
-    int64_t switched = 0, ticks = 0;
-    for (const auto& [tid, c] : after) {
-      auto was = before.find(tid);
-      switched += c.switches - (was == before.end() ? 0 : was->second.switches);
-      ticks += c.ticks - (was == before.end() ? 0 : was->second.ticks);
-    }
-    double cpu =
-        static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds * 100;
-    std::cout << "  " << fixed(fromMs / 1000, 1) << "-" << fixed(toMs / 1000, 1)
-              << " s after a key: " << fixed(cpu, 3) << "% of a core, "
-              << fixed(static_cast<double>(switched) / seconds, 1) << " wakeups/s, threads "
-              << before.size() << " then " << after.size() << "\n";
-  };
-  std::cout << "The game waiting for a name in silence (dummy driver, all threads):\n";
-  window(500, 3500);
-  window(6000, 16000);
+  expectText(t, "TEAM 1>");
+  window(t, pid, keyAt, 500, 3500, "a key, waiting for a name");
+  window(t, pid, keyAt, 6000, 16000, "a key, waiting for a name");
+  t.send("ALPHA\r");
+  expectText(t, "TEAM 2>");
+  t.send("BRAVO\r");
+  expectText(t, "(Y/N)");
+  t.send("y");
+  expectText(t, "ROUND 1");
+  keyAt = clockMs();
+  t.send("\r");
+  expectText(t, "PUSH YOUR BUTTON");
+  window(t, pid, keyAt, 6000, 16000, "the round's start, dealing letters");
   t.send("\x03");
   t.waitExit(5000);
 }
