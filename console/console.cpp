@@ -89,6 +89,16 @@ void Console::soundOn(int hz) {
 
 void Console::soundOff() { platform_.tone(0); }
 
+void Console::run(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    present();
+    throw;
+  }
+  present();
+}
+
 void Console::endProgram(int code) {
   present();
   throw ProgramEnd{code};

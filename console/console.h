@@ -4,6 +4,7 @@
 // waits, so the terminal receives one update per wait.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,11 @@ class Console {
 
   // Shows the screen now (the programs call it only through their waits).
   void present() { platform_.present(screen_); }
+  // Runs a program's body. However it ends (it returns, endProgram, a failed
+  // file operation, any other exception), the screen as it then stands is
+  // shown before the end goes on: the last picture is the program's whole
+  // work, not the frame of its last wait.
+  void run(const std::function<void()>& body);
 
   static constexpr int kMaxTypedLine = 126;
 

@@ -37,16 +37,22 @@ int runProgram(const std::function<void(Console&)>& body, const ProgramSettings&
   std::string complaint;  // for standard error
   TerminalPlatform platform;
   platform.setSound(settings.sound);
+  // An end the program chose (a return, endProgram, a failed file
+  // operation) leaves the cursor where the program's own cursor is, and the
+  // report is written there; any other end leaves it below the field.
+  auto cursor = TerminalPlatform::CursorAtEnd::belowField;
   try {
     platform.start();
     Console console(platform);
-    body(console);
-    console.present();
+    console.run([&] { body(console); });
+    cursor = TerminalPlatform::CursorAtEnd::program;
   } catch (const ProgramEnd& end) {
     status = end.code;
+    cursor = TerminalPlatform::CursorAtEnd::program;
   } catch (const RuntimeError& error) {
     status = error.code;
     report = error.report();
+    cursor = TerminalPlatform::CursorAtEnd::program;
   } catch (const SignalEnd& end) {
     signal = end.signal;
   } catch (const TerminalGone&) {
@@ -58,7 +64,7 @@ int runProgram(const std::function<void(Console&)>& body, const ProgramSettings&
     status = 1;
     complaint = "an unexpected error";
   }
-  platform.restore();
+  platform.restore(cursor);
 
   if (signal != 0) {
     // End the way the signal would have ended us, so the shell sees it.

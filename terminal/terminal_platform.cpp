@@ -213,24 +213,29 @@ void TerminalPlatform::start() {
   resize();
 }
 
-void TerminalPlatform::restore() {
+void TerminalPlatform::restore(CursorAtEnd cursor) {
   ::alarm(0);
   player_.play(0);
-  leaveTerminal();
+  leaveTerminal(cursor);
   player_.close();  // before anything is printed: the closing silences standard error
 }
 
-void TerminalPlatform::leaveTerminal() {
+void TerminalPlatform::leaveTerminal(CursorAtEnd cursor) {
   if (!active_) return;
   active_ = false;
   int row = std::min(kFieldHeight, LINES) - 1;
+  int column = 0;
+  if (cursor == CursorAtEnd::program) {
+    row = std::clamp(wanted_.cursorRow(), 1, std::max(LINES, 1)) - 1;
+    column = std::clamp(wanted_.cursorColumn(), 1, std::max(COLS, 1)) - 1;
+  }
   if (direct_) writeOut(writer_.park());
   attrset(A_NORMAL);
   endwin();
-  // Leave the cursor on the line below the field, where the shell's prompt
-  // (or the stopped-job notice) goes.
-  if (cursor_address != nullptr) putp(tiparm(cursor_address, std::max(row, 0), 0));
-  std::fputs("\r\n", stdout);
+  if (cursor_address != nullptr) putp(tiparm(cursor_address, std::max(row, 0), column));
+  // Below the field the cursor takes a line of its own, where the shell's
+  // prompt (or the stopped-job notice) goes.
+  if (cursor == CursorAtEnd::belowField) std::fputs("\r\n", stdout);
   std::fflush(stdout);
 }
 
@@ -436,7 +441,7 @@ void TerminalPlatform::handleSignals() {
 void TerminalPlatform::suspend() {
   player_.play(0);
   player_.drain();  // the device takes silence before the process stops
-  leaveTerminal();
+  leaveTerminal(CursorAtEnd::belowField);
   // Stop for real with the default action, then take the signal back.
   signal(SIGTSTP, SIG_DFL);
   skipNextContinue_ = true;

@@ -50,10 +50,20 @@ class TerminalPlatform : public Platform {
   // audio device opens in the background after the first frame. Throws
   // std::runtime_error when the terminal type is unknown.
   void start();
+  // Where restore leaves the terminal's cursor.
+  enum class CursorAtEnd {
+    // Where the program's own cursor stands on the screen last presented:
+    // the program ended by itself, so what follows (its report, the shell's
+    // prompt) comes there and nothing scrolls its last picture away.
+    program,
+    // At the start of the line below the field: the program was ended from
+    // outside (a signal, a lost terminal) wherever it was.
+    belowField,
+  };
   // Silences the tone and gives the terminal back as it was found: every
-  // mode, default colours, the cursor visible and placed below the field.
-  // Safe to call more than once.
-  void restore();
+  // mode, default colours, the cursor visible and placed as asked. Safe to
+  // call more than once.
+  void restore(CursorAtEnd cursor = CursorAtEnd::belowField);
 
   void present(const Screen& screen) override;
   bool pollKey(int waitMs) override;
@@ -81,8 +91,8 @@ class TerminalPlatform : public Platform {
   void drawField(bool everything);
   void drawSizeRequest(int cols, int rows);
   short pairFor(int fg, int bg);
-  // Ends curses mode and leaves the cursor below the field.
-  void leaveTerminal();
+  // Ends curses mode and leaves the cursor as asked.
+  void leaveTerminal(CursorAtEnd cursor);
   void enterTerminal();
   void expectTonesOnce();
 

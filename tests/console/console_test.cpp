@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,40 @@ TEST_F(ConsoleTest, EndProgramShowsTheScreenAndCarriesTheStatus) {
     EXPECT_EQ(end.code, 7);
   }
   EXPECT_EQ(sim.lastFrame().rowText(1, 1, 4), "last");
+}
+
+// However a program's body ends, the terminal is left with the screen as it
+// stands then, not with the frame of its last wait.
+TEST(ConsoleRun, ShowsTheScreenAsItStandsOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> end;
+  };
+  const Case cases[] = {
+      {"return", [](Console&) {}},
+      {"endProgram", [](Console& con) { con.endProgram(0); }},
+      {"failed file operation",
+       [](Console&) {
+         throw RuntimeError{2, "open of file \"TP\""};
+       }},
+      {"other exception", [](Console&) { throw std::runtime_error("bug"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedPlatform sim;
+    Console con(sim);
+    sim.type("\r");
+    try {
+      con.run([&] {
+        con.writeText("waited");
+        con.readKey();
+        con.writeText(" after");
+        c.end(con);
+      });
+    } catch (...) {
+    }
+    EXPECT_EQ(sim.lastFrame().rowText(1, 1, 12), "waited after");
+  }
 }
 
 TEST(RuntimeErrorReport, HasThreeDigitsAndTheLocation) {

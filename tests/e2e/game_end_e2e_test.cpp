@@ -48,14 +48,7 @@ std::string scrambledLetters(const PtyTerminal& t) {
 }
 
 struct Game {
-  explicit Game(const GameFolder& folder) : t(options(folder)) {}
-  static PtyOptions options(const GameFolder& folder) {
-    PtyOptions o;
-    o.program = PENTAFLASH_QUICK_BIN;
-    o.folder = folder.path.string();
-    o.env = {"ASAN_OPTIONS=detect_leaks=0"};
-    return o;
-  }
+  explicit Game(const GameFolder& folder) : t(quickGame(folder)) {}
   bool dealing() {
     return t.waitUntil([&] { return t.row(2).find("PUSH YOUR BUTTON") != std::string::npos; },
                        15000);

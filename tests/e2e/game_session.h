@@ -48,6 +48,15 @@ struct DataFolder {
   std::filesystem::path path;
 };
 
+// The quick game in the folder, as the end-to-end games run it.
+inline PtyOptions quickGame(const DataFolder& folder) {
+  PtyOptions options;
+  options.program = PENTAFLASH_QUICK_BIN;
+  options.folder = folder.path.string();
+  options.env = {"ASAN_OPTIONS=detect_leaks=0"};
+  return options;
+}
+
 // From the title screen (instructions declined) through both team names and
 // their confirmation, up to the first round's intro.
 inline ::testing::AssertionResult startGame(PtyTerminal& t, std::string_view team1,
@@ -79,6 +88,16 @@ inline ::testing::AssertionResult endAtGoodbye(PtyTerminal& t) {
   if (!problems.empty())
     return ::testing::AssertionFailure() << "terminal not restored: " << problems << "\n"
                                          << t.screenText();
+  // The game's last clearWindow left its cursor at the top left of the black
+  // field: the prompt comes there, and nothing scrolled the field up.
+  t.pump(100);
+  if (t.cursorRow() != 1 || t.cursorColumn() != 1)
+    return ::testing::AssertionFailure()
+           << "the cursor is left at row " << t.cursorRow() << ", column " << t.cursorColumn();
+  for (int y = 1; y <= 25; ++y)
+    if (t.cell(80, y).bg == -1)
+      return ::testing::AssertionFailure() << "row " << y << " is not the black field's\n"
+                                           << t.screenText();
   return ::testing::AssertionSuccess();
 }
 

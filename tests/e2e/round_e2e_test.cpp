@@ -28,11 +28,7 @@ int lettersOnFirstBoardRow(const PtyTerminal& t) {
 
 TEST(RoundInTerminal, StartsDealsLettersAndQuitsOnStar) {
   DataFolder folder;
-  PtyOptions options;
-  options.program = PENTAFLASH_QUICK_BIN;
-  options.folder = folder.path.string();
-  options.env = {"ASAN_OPTIONS=detect_leaks=0"};
-  PtyTerminal t(options);
+  PtyTerminal t(quickGame(folder));
 
   ASSERT_TRUE(startGame(t, "ALPHA", "BRAVO"));
   ASSERT_TRUE(t.waitForText("press ENTER to begin ROUND 1")) << t.screenText();

@@ -287,8 +287,12 @@ TEST_F(TerminalTest, ResizeSmallerAndBack) {
   t.send("c\r");
   EXPECT_TRUE(t.waitForText("LINE=abc")) << picture();
   endProbe();
-  EXPECT_EQ(t.cursorRow(), 25) << "the prompt goes below the field";
-  EXPECT_EQ(t.cursorColumn(), 1);
+  // The prompt comes where the program's cursor stands, after its last
+  // text, and nothing has scrolled.
+  EXPECT_EQ(t.row(1).substr(0, 7), "DEFAULT") << picture();
+  EXPECT_EQ(t.row(11).substr(0, 13), "LINE=abc 120 ") << picture();
+  EXPECT_EQ(t.cursorRow(), 11);
+  EXPECT_EQ(t.cursorColumn(), 14);
 }
 
 TEST_F(TerminalTest, CtrlZSuspendsAndContinueRedraws) {
@@ -363,10 +367,15 @@ TEST_F(TerminalTest, RuntimeErrorReportFollowsTheRestore) {
   EXPECT_EQ(WEXITSTATUS(*status), 2);
   EXPECT_EQ(t.restoreProblems(), "") << picture();
   EXPECT_TRUE(t.waitForText("Runtime error 002 at probe of file \"none\".")) << picture();
-  // The report is on its own line in the terminal's colours below the field.
-  int y = t.cursorRow() - 1;
-  EXPECT_EQ(t.row(y).substr(0, 17), "Runtime error 002") << picture();
-  EXPECT_EQ(t.cell(1, y).bg, -1);
+  // The screen as it stood when the program failed, its key's code written
+  // after its last wait included; then the report, where the program's
+  // cursor stood, in the terminal's colours; the prompt's line follows.
+  const std::string shown = "READY 101 Runtime error 002 at probe of file \"none\".";
+  EXPECT_EQ(t.row(10).substr(0, shown.size()), shown) << picture();
+  EXPECT_EQ(t.cell(11, 10).bg, -1);
+  EXPECT_EQ(t.cell(10, 10).bg, k256[1]);
+  EXPECT_EQ(t.row(1).substr(0, 7), "DEFAULT") << "nothing scrolled\n" << picture();
+  EXPECT_EQ(t.cursorRow(), 11);
   EXPECT_EQ(t.cursorColumn(), 1);
 }
 

@@ -35,11 +35,8 @@ class ViewerRun : public ::testing::Test {
   void write(const std::string& name, std::string_view bytes) {
     std::ofstream(folder_ / name, std::ios::binary) << bytes;
   }
-  // One row more than the field, so that the line the shell's prompt takes
-  // after the program leaves scrolls nothing away.
   PtyTerminal& start() {
     PtyOptions options;
-    options.rows = 26;
     options.program = SHOWDOCS_BIN;
     options.folder = folder_.string();
     options.env = {"ASAN_OPTIONS=detect_leaks=0"};
@@ -108,9 +105,14 @@ TEST_F(ViewerRun, ShowsTheThreeDocumentsInTurnAndLeavesTheTerminalAsItWas) {
       << describeStatus(status) << "\n"
       << t.screenText();
   EXPECT_EQ(t.restoreProblems(), "") << t.screenText();
-  // The last document stays on the screen.
+  // The last document stays on the screen, whole: the cursor is left on
+  // the line below its last line, where the prompt comes, and nothing
+  // scrolled.
   EXPECT_EQ(row(1), kRegistryHeader) << t.screenText();
   EXPECT_EQ(row(2), "third document") << t.screenText();
+  t.pump(100);
+  EXPECT_EQ(t.cursorRow(), 3);
+  EXPECT_EQ(t.cursorColumn(), 1);
 }
 
 TEST_F(ViewerRun, AMissingDocumentEndsWithRunTimeError2) {
@@ -124,8 +126,11 @@ TEST_F(ViewerRun, AMissingDocumentEndsWithRunTimeError2) {
       << describeStatus(status) << "\n"
       << t.screenText();
   t.pump(200);
-  EXPECT_NE(t.screenText().find("Runtime error 002 at "), std::string::npos) << t.screenText();
-  EXPECT_EQ(t.screenText().find("third document"), std::string::npos) << t.screenText();
+  // The screen cleared for the missing document, and the report written at
+  // its cursor, the top left; nothing of the documents is left.
+  EXPECT_EQ(row(1), "Runtime error 002 at open of file \"benefits.txt\".") << t.screenText();
+  for (int y = 2; y <= t.rows(); ++y) EXPECT_EQ(row(y), "") << t.screenText();
+  EXPECT_EQ(t.cursorRow(), 2);
   EXPECT_EQ(t.restoreProblems(), "") << t.screenText();
 }
 

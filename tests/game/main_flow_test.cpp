@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -164,6 +166,49 @@ TEST_P(MainFlow, PlayAgainStartsAFreshGameFromTheTitle) {
   EXPECT_NE(folder.read("TP").find("BRAVO\r\n"), std::string::npos) << folder.read("TP");
 }
 
+// A failed file operation ends the run with the screen as it stood when it
+// failed, also what was drawn after the last wait: the program goes through
+// Console::run, as on the terminal, and the last frame it presented is what
+// the terminal would keep.
+struct Failure {
+  const char* name;
+  const char* missing;
+  std::function<std::string(Game&)> duringRound;
+  const char* shown;  // text of the last frame
+};
+
+const Failure kFailures[] = {
+    // The table's frame stands when its file will not open.
+    {"TopTenCommandWithoutItsFile", "TP", [](Game&) { return std::string("$"); }, " TOP TEN "},
+    // A claim of five board letters reaches the dictionary.
+    {"ClaimWithoutTheDictionary", "dictiona",
+     [](Game& game) { return fiveDifferentBoardLetters(game).empty() ? "" : std::string("a"); },
+     "CHECKING DICTIONARY"},
+};
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+
+struct FailureFrames : ::testing::TestWithParam<std::tuple<const PacingProfile*, Failure>>,
+                       FlowRun {
+  FailureFrames() : FlowRun(*std::get<0>(GetParam())) {}
+};
+
+TEST_P(FailureFrames, LeaveTheScreenAsItStood) {
+  const Failure& f = std::get<1>(GetParam());
+  std::filesystem::remove(folder.path() / f.missing);
+  PlayerPlan plan;
+  plan.duringRound = f.duringRound;
+  plan.claimedWord = [](Game& game) { return fiveDifferentBoardLetters(game); };
+  AutoPlayer player(sg, plan);
+
+  EXPECT_EQ(exitStatusOf([&] { sg.console.run([&] { gameMain(sg.game); }); }), 2)
+      << player.logText();
+
+  const Screen& shown = sg.sim.lastFrame();
+  EXPECT_NE(shown.picture().find(f.shown), std::string::npos) << shown.picture();
+  EXPECT_EQ(shown, sg.screen()) << "shown:\n" << shown.picture() << "in memory:\n" << sg.picture();
+}
+
 // One scripted claim: the team's key and the word typed. A text that is not
 // five letters long is rejected at once and costs 5 points times the round.
 struct Claim {
@@ -290,14 +335,19 @@ INSTANTIATE_TEST_SUITE_P(BothPacings, MainFlow,
                          ::testing::Values(&PacingProfile::standard, &PacingProfile::quick),
                          [](const auto& info) { return std::string(info.param->name); });
 
+// Each case under both pacings, named "<case>_<pacing>".
+const auto kBothPacings = ::testing::Values(&PacingProfile::standard, &PacingProfile::quick);
+const auto caseAndPacing = [](const auto& info) {
+  return std::string(std::get<1>(info.param).name) + "_" + std::get<0>(info.param)->name;
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailureFrames,
+                         ::testing::Combine(kBothPacings, ::testing::ValuesIn(kFailures)),
+                         caseAndPacing);
+
 INSTANTIATE_TEST_SUITE_P(Cases, TieRules,
-                         ::testing::Combine(::testing::Values(&PacingProfile::standard,
-                                                              &PacingProfile::quick),
-                                            ::testing::ValuesIn(kTieCases)),
-                         [](const auto& info) {
-                           return std::string(std::get<1>(info.param).name) + "_" +
-                                  std::get<0>(info.param)->name;
-                         });
+                         ::testing::Combine(kBothPacings, ::testing::ValuesIn(kTieCases)),
+                         caseAndPacing);
 
 }  // namespace
 }  // namespace pf::test

@@ -159,7 +159,7 @@ TEST_F(Viewer, AMissingDocumentStopsWithRunTimeError2AfterTheOnesBefore) {
   int status = -1;
   std::string report;
   try {
-    showDocuments(con);
+    con.run([&] { showDocuments(con); });  // as the program runs it
   } catch (const RuntimeError& error) {
     status = error.code;
     report = error.report();
@@ -168,8 +168,10 @@ TEST_F(Viewer, AMissingDocumentStopsWithRunTimeError2AfterTheOnesBefore) {
   EXPECT_EQ(report.rfind("Runtime error 002 at ", 0), 0u) << report;
   ASSERT_EQ(keys.answersTyped(), 1u);
   EXPECT_EQ(keys.frames()[0].rowText(2), padded("read me"));
-  // The screen was cleared for the missing document; nothing else shows.
-  for (int y = 1; y <= 25; ++y) EXPECT_EQ(screen().rowText(y), padded("")) << y;
+  // The screen was cleared for the missing document, and that is what the
+  // terminal is left showing: nothing else.
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(sim.lastFrame().rowText(y), padded("")) << y;
+  EXPECT_EQ(sim.lastFrame(), screen());
 }
 
 TEST(DeliveredDocuments, ArePlainAsciiWithCrLfAndShortLines) {
