@@ -15,15 +15,35 @@ namespace fs = std::filesystem;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
 
-namespace {
-
 const char* gnuTime() {
   for (const char* path : {"/usr/bin/time", "/bin/time"})
     if (::access(path, X_OK) == 0) return path;
   return nullptr;
 }
 
-}  // namespace
+std::vector<std::string> audioSettings(Audio audio, const GameFolder& folder) {
+  switch (audio) {
+    case Audio::dummy:
+      return {"SDL_AUDIODRIVER=dummy"};
+    case Audio::disk:
+      return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder.file("audio.raw").string()};
+    case Audio::machine:
+      break;
+  }
+  return {"SDL_AUDIODRIVER="};  // empty: SDL tries its drivers in turn
+}
+
+std::string audioName(Audio audio) {
+  switch (audio) {
+    case Audio::dummy:
+      return "dummy audio driver";
+    case Audio::disk:
+      return "an audio device (disk driver)";
+    case Audio::machine:
+      break;
+  }
+  return "no audio device";
+}
 
 void require(bool ok, const std::string& what, const PtyTerminal& t) {
   if (!ok) throw Failure(what + "\n" + t.screenText());
@@ -70,9 +90,9 @@ std::optional<long> peakRssKb(const fs::path& timeReport) {
   return std::nullopt;
 }
 
-GameRun::GameRun(const std::string& program)
+GameRun::GameRun(const std::string& program, Audio audio)
     : timeReport(folder.file("time-report")),
-      terminal(optionsUnderTime(program)),
+      terminal(optionsUnderTime(program, audio)),
       watch(terminal, findDescendant(program)) {
   if (watch.pid() < 0) throw Failure(program + " did not start");
   require(watch.spinUntil(
@@ -80,8 +100,9 @@ GameRun::GameRun(const std::string& program)
           "no title", terminal);
 }
 
-PtyOptions GameRun::optionsUnderTime(const std::string& program) const {
+PtyOptions GameRun::optionsUnderTime(const std::string& program, Audio audio) const {
   PtyOptions options = optionsFor(program, folder);
+  options.env = audioSettings(audio, folder);
   if (const char* time = gnuTime()) options.prefix = {time, "-v", "-o", timeReport.string()};
   return options;
 }

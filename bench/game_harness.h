@@ -40,14 +40,28 @@ bool rowsHold(const e2e::PtyTerminal& t, int y1, int y2, const std::string& text
 
 e2e::PtyOptions optionsFor(const std::string& program, const GameFolder& folder);
 
+// The audio a program is run with. The pseudo-terminal runs every program
+// on SDL's dummy driver unless told otherwise.
+enum class Audio {
+  dummy,    // a device that takes the samples and plays nothing
+  disk,     // a device that takes them in real time into a file of the folder
+  machine,  // whatever SDL finds on the machine (here: no sound card, no device)
+};
+// The settings for it.
+std::vector<std::string> audioSettings(Audio audio, const GameFolder& folder);
+std::string audioName(Audio audio);
+
+// GNU time's path, or nullptr.
+const char* gnuTime();
+
 // The peak resident set in kB from GNU time -v's report, if it holds one.
 std::optional<long> peakRssKb(const std::filesystem::path& timeReport);
 
 // A game program in a pseudo-terminal, under GNU time for its peak memory,
 // once its title screen shows.
 struct GameRun {
-  explicit GameRun(const std::string& program);
-  e2e::PtyOptions optionsUnderTime(const std::string& program) const;
+  explicit GameRun(const std::string& program, Audio audio = Audio::dummy);
+  e2e::PtyOptions optionsUnderTime(const std::string& program, Audio audio) const;
 
   GameFolder folder;
   std::filesystem::path timeReport;

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include "figure_table.h"
-#include "game_harness.h"
 #include "key_latency.h"
 
 namespace pf::bench {
@@ -12,10 +11,11 @@ using e2e::PtyTerminal;
 
 double quickPauseAfter(int count) { return 1500.0 - 5.0 * (101 - count); }
 
-StandardGame playStandardGame() {
+StandardGame playStandardGame(Audio audio) {
   StandardGame g;
+  g.audio = audio;
   progress("standard game: title");
-  GameRun run(PENTAFLASH_BIN);
+  GameRun run(PENTAFLASH_BIN, audio);
   PtyTerminal& t = run.terminal;
   Watch& w = run.watch;
   g.title = w.record(5500);
@@ -29,12 +29,20 @@ StandardGame playStandardGame() {
   progress("standard game: names and key latency");
   reachRoundIntro(w, [&] {
     t.pump(200);
+    ThreadLedger ledger(w.pid());
     g.keyWaitCpu = w.cpuShare(3000);
+    ledger.sample();
+    g.keyWaitThreads = ledger.totals();
     g.echoMs = echoLatencies(w);
   });
 
   progress("standard game: round intro");
+  ThreadLedger introLedger(w.pid());
+  w.follow(&introLedger);
   g.intro = w.record(4000);
+  introLedger.sample();
+  w.follow(nullptr);
+  g.introThreads = introLedger.totals();
   listFrames("intro", g.intro);
   t.send("\r");
 
@@ -44,11 +52,27 @@ StandardGame playStandardGame() {
       "no round", t);
   // A deal reaches the terminal as one burst a pause apart from the next
   // (the letter at the pause's end, then the next pass's count and board).
+  ThreadLedger ledger(w.pid());
+  w.follow(&ledger);
   g.dealFrames =
       w.record(150000, [](const std::vector<Frame>& f) { return bursts(f, 1000).size() >= 21; });
   for (Frame& f : w.record(50)) g.dealFrames.push_back(std::move(f));  // the last burst's rest
+  ledger.sample();
+  w.follow(nullptr);
+  g.dealThreads = ledger.totals();
   listFrames("deal", g.dealFrames);
   g.perDeal = bursts(g.dealFrames, 1000);
+
+  // In the quiet after a deal the window widens by a column and comes back:
+  // the second full repaint is measured against writing every cell.
+  progress("standard game: full repaint after a resize");
+  t.resize(25, 81);
+  w.record(300);
+  t.resize(25, 80);
+  std::vector<Frame> repaint = w.record(300);
+  listFrames("repaint", repaint);
+  for (const Frame& f : repaint) g.repaintSent += f.bytes;
+  g.repaintModel = static_cast<int64_t>(fullRepaintBytes(pictureOf(t)));
 
   progress("standard game: goodbye");
   t.send("*");

@@ -5,13 +5,16 @@
 #include <optional>
 #include <vector>
 
+#include "game_harness.h"
 #include "process_watch.h"
 
 namespace pf::bench {
 
 // A standard-pace game: the title, the names (with a key wait and the echo
-// of typed keys), the round intro, 21 deals and the goodbye.
+// of typed keys), the round intro, 21 deals, a full repaint after the window
+// changed size, and the goodbye.
 struct StandardGame {
+  Audio audio = Audio::dummy;
   std::vector<Frame> title;                     // 5.5 s of the title animation
   std::vector<std::vector<Frame>> titleBursts;  // its whole bursts of writes
   double keyWaitCpu = 0;                        // CPU share at the name prompt, 3 s
@@ -19,10 +22,15 @@ struct StandardGame {
   std::vector<Frame> intro;                     // 4 s of the round intro's stream
   std::vector<Frame> dealFrames;                // the 21 deals
   std::vector<std::vector<Frame>> perDeal;      // ... a burst each
+  ThreadLedger::Totals keyWaitThreads;          // each thread at the name prompt
+  ThreadLedger::Totals introThreads;            // ... during the round intro's stream
+  ThreadLedger::Totals dealThreads;             // ... and over the deals
+  int64_t repaintSent = 0;                      // the full repaint after a resize
+  int64_t repaintModel = 0;                     // ... and what the model needs for it
   std::vector<Frame> goodbye;                   // 3 s of the goodbye animation
   std::optional<long> peakKb;
 };
-StandardGame playStandardGame();
+StandardGame playStandardGame(Audio audio);
 
 // A quick-pace game: eight deals, then four claims made halfway through a
 // pause.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,20 +84,81 @@ int64_t cpuNs(pid_t pid) {
   return total;
 }
 
-int64_t bytesWritten(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
-  std::string key;
-  int64_t value = 0;
-  while (in >> key >> value) {
-    if (key == "wchar:") return value;
+ThreadLedger::ThreadLedger(pid_t pid) : pid_(pid), startMs_(clockMs()), lastMs_(startMs_) {
+  base_ = read();
+  last_ = base_;
+}
+
+std::vector<std::pair<pid_t, ThreadLedger::Usage>> ThreadLedger::read() const {
+  std::vector<std::pair<pid_t, Usage>> out;
+  const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (dir == nullptr) return out;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string task = tasks + "/" + entry->d_name;
+    Usage u;
+    std::ifstream schedstat(task + "/schedstat");
+    if (!(schedstat >> u.cpuNs)) continue;
+    std::ifstream status(task + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakeups = std::stoll(line.substr(24));
+    }
+    out.emplace_back(static_cast<pid_t>(std::stoi(entry->d_name)), u);
   }
-  return -1;
+  ::closedir(dir);
+  return out;
+}
+
+void ThreadLedger::sample() {
+  auto now = read();
+  if (now.empty()) return;  // the process has gone: keep what was last seen
+  lastMs_ = clockMs();
+  for (const auto& [tid, usage] : now) {
+    auto seen =
+        std::find_if(last_.begin(), last_.end(), [&](const auto& e) { return e.first == tid; });
+    if (seen == last_.end()) {
+      last_.emplace_back(tid, usage);
+    } else {
+      seen->second = usage;
+    }
+  }
+}
+
+ThreadLedger::Totals ThreadLedger::totals() const {
+  Totals t;
+  for (const auto& [tid, usage] : last_) {
+    Usage from;
+    for (const auto& [baseTid, baseUsage] : base_)
+      if (baseTid == tid) from = baseUsage;
+    int64_t cpu = usage.cpuNs - from.cpuNs, wakeups = usage.wakeups - from.wakeups;
+    if (tid == pid_) {
+      t.mainCpuNs += cpu;
+      t.mainWakeups += wakeups;
+    } else {
+      t.otherCpuNs += cpu;
+      t.otherWakeups += wakeups;
+    }
+    ++t.threads;
+  }
+  t.spanMs = lastMs_ - startMs_;
+  return t;
+}
+
+void Watch::sampleLedger() {
+  if (ledger_ == nullptr) return;
+  double now = clockMs();
+  if (now - sampledMs_ < 5) return;
+  sampledMs_ = now;
+  ledger_->sample();
 }
 
 bool Watch::spinUntil(const std::function<bool()>& cond, int timeoutMs) {
   double deadline = clockMs() + timeoutMs;
   for (;;) {
     t_.pump(0);
+    sampleLedger();
     if (cond()) return true;
     if (clockMs() >= deadline) return false;
   }
@@ -106,7 +168,9 @@ std::vector<Frame> Watch::record(double durationMs,
                                  const std::function<bool(const std::vector<Frame>&)>& stop) {
   std::vector<Frame> frames;
   double deadline = clockMs() + durationMs;
-  int64_t written = bytesWritten(pid_);
+  // Bytes as they reach the terminal: the program's own count of bytes
+  // written would take in its other files too (a disk audio driver's).
+  int64_t written = static_cast<int64_t>(t_.bytesReceived());
   Picture shown = pictureOf(t_);
   bool inFrame = false;
   Frame frame;
@@ -114,9 +178,10 @@ std::vector<Frame> Watch::record(double durationMs,
   double lastChange = 0;
   for (;;) {
     t_.pump(0);
+    sampleLedger();
     double now = clockMs();
-    int64_t w = bytesWritten(pid_);
-    if (w < 0) break;  // the program has gone
+    if (cpuNs(pid_) < 0) break;  // the program has gone
+    int64_t w = static_cast<int64_t>(t_.bytesReceived());
     if (w != written) {
       if (!inFrame) {
         inFrame = true;

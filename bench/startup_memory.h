@@ -1,5 +1,7 @@
-// Start-up and memory: how soon the title shows after the program starts,
-// and the games' peak resident memory.
+// Start-up and memory: how soon the first picture shows after a start,
+// beside a small curses program started in the same way in the same run,
+// and the peak resident memory of the game and the document viewer, beside
+// a pager showing the same document.
 #pragma once
 
 #include <optional>
@@ -7,9 +9,12 @@
 
 namespace pf::bench {
 
-// Starts the game a few times and adds the time to its first frame.
+// Starts the game (with no audio device, and with one) and the peer in
+// turn, several times each, and adds the times to the first picture.
 void startUp();
 // The largest of the games' peaks (kB, from GNU time; empty where unknown).
 void addPeakMemory(const std::vector<std::optional<long>>& peaksKb);
+// Runs showdocs and the peer pager under GNU time and adds their peaks.
+void viewerMemory();
 
 }  // namespace pf::bench

@@ -39,7 +39,9 @@ int main() {
   std::optional<long> standardPeak, quickPeak;
   attempt("busy-wait baseline", [&] { busy = busyBaseline(); });
   attempt("standard game", [&] {
-    StandardGame g = playStandardGame();
+    // With a device that takes the samples in real time, as a sound card
+    // does: its thread's CPU and wakeups are the audio's share.
+    StandardGame g = playStandardGame(Audio::disk);
     standardPeak = g.peakKb;
     addWaitingCpu(g, busy);
     addTerminalBytes(g);
@@ -57,6 +59,7 @@ int main() {
   section("Start-up and memory");
   attempt("start-up", [] { startUp(); });
   addPeakMemory({standardPeak, quickPeak});
+  attempt("viewer memory", [] { viewerMemory(); });
   printTable();
   return failures == 0 ? 0 : 1;
 }

@@ -26,6 +26,33 @@ double quietCpuShare(const std::vector<Frame>& frames) {
   return ms > 0 ? ns / 1e6 / ms : NAN;
 }
 
+// CPU seconds per wall second of the ledger's threads over its stretch.
+double share(int64_t ns, const ThreadLedger::Totals& t) { return ns / 1e6 / t.spanMs; }
+double perSecond(int64_t n, const ThreadLedger::Totals& t) { return n * 1000.0 / t.spanMs; }
+
+// The silent waits' targets: a twentieth of a per cent of a core, a few
+// wakeups a second.
+constexpr double kSilentShare = 0.0005;
+constexpr double kSilentWakeups = 3;
+
+// A silent wait is held to the silent targets; another (one that writes or
+// sounds) to its own CPU target, its wakeups only reported.
+void addThreads(const std::string& what, const ThreadLedger::Totals& t, const std::string& busy,
+                double target = kSilentShare) {
+  bool silent = target == kSilentShare;
+  double all = share(t.mainCpuNs + t.otherCpuNs, t);
+  add(what + ", all threads", fixed(all, 5), "≤ " + fixed(target, 4), busy, all <= target);
+  add(what + ", the game's own (main) thread", fixed(share(t.mainCpuNs, t), 5), "report");
+  add(what + ", the audio threads (" + std::to_string(t.threads - 1) + " seen)",
+      fixed(share(t.otherCpuNs, t), 5), "report");
+  double wakeups = perSecond(t.mainWakeups + t.otherWakeups, t);
+  add(what + ", wakeups a second (main + audio threads)",
+      fixed(wakeups, 1) + " (" + fixed(perSecond(t.mainWakeups, t), 1) + " + " +
+          fixed(perSecond(t.otherWakeups, t), 1) + ")",
+      silent ? "≤ " + fixed(kSilentWakeups, 0) : "report", "",
+      silent ? std::optional<bool>(wakeups <= kSilentWakeups) : std::nullopt);
+}
+
 }  // namespace
 
 double busyBaseline() {
@@ -43,18 +70,17 @@ double busyBaseline() {
 
 void addWaitingCpu(const StandardGame& g, double busyShare) {
   double dealCpu = quietCpuShare(g.dealFrames);
-  double introCpu = cpuShareOf(g.intro);
   double titleCpu = cpuShareOf(g.title);
   double goodbyeCpu = cpuShareOf(g.goodbye);
-  section("CPU while waiting (CPU s per wall s, all threads, from /proc)");
+  section("CPU while waiting (CPU s per wall s, from /proc), with " + audioName(g.audio));
   std::string busy = "busy-wait pause " + fixed(busyShare, 3);
-  add("Standard deal pauses (20 of 6000 ms)", fixed(dealCpu, 5), "≤ 0.005", busy, dealCpu <= 0.005);
-  add("Key wait (name prompt, 3 s)", fixed(g.keyWaitCpu, 5), "≤ 0.005", busy,
-      g.keyWaitCpu <= 0.005);
-  add("Round intro stream (a write a second, 4 s)", fixed(introCpu, 5), "≤ 0.005", busy,
-      introCpu <= 0.005);
-  add("Title animation (5.5 s)", fixed(titleCpu, 5), "report", busy);
-  add("Goodbye animation (3 s)", fixed(goodbyeCpu, 5), "report", busy);
+  addThreads("Deal pauses (21 deals, 6000 ms apart, silent)", g.dealThreads, busy);
+  add("Deal pauses between the frames, all threads", fixed(dealCpu, 5),
+      "≤ " + fixed(kSilentShare, 4), busy, dealCpu <= kSilentShare);
+  addThreads("Key wait (name prompt, 3 s)", g.keyWaitThreads, busy);
+  addThreads("Round intro stream (a write a second, 4 s)", g.introThreads, busy, 0.005);
+  add("Title animation (5.5 s), all threads", fixed(titleCpu, 5), "report", busy);
+  add("Goodbye animation (3 s), all threads", fixed(goodbyeCpu, 5), "report", busy);
 }
 
 }  // namespace pf::bench
