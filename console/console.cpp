@@ -77,7 +77,17 @@ void Console::delayMs(int ms) {
   uint64_t start = now;
   if (now >= wokeAt_ && now - wokeAt_ <= 2) start = now - std::min(overslept_, now);
   uint64_t deadline = start + static_cast<uint64_t>(ms);
-  platform_.sleepUntil(deadline);
+  // Time halted (stopped, or waiting for a larger window) is no part of the
+  // pause: afterwards the pause takes up the time it had left, and the halt
+  // is no oversleep for the next pause to give back.
+  uint64_t halted = platform_.haltedMs();
+  for (;;) {
+    platform_.sleepUntil(deadline);
+    uint64_t haltedNow = platform_.haltedMs();
+    if (haltedNow == halted) break;
+    deadline += haltedNow - halted;
+    halted = haltedNow;
+  }
   wokeAt_ = platform_.nowMs();
   overslept_ = wokeAt_ > deadline ? wokeAt_ - deadline : 0;
 }

@@ -38,6 +38,10 @@ class Platform {
   // on it. Keys that arrive meanwhile stay waiting.
   virtual uint64_t nowMs() = 0;
   virtual void sleepUntil(uint64_t deadlineMs) = 0;
+  // How long the program has been halted so far, on the clock of nowMs:
+  // stopped (Ctrl-Z until fg) or waiting for a window large enough. The
+  // game stands still meanwhile, so a pause does not count that time.
+  virtual uint64_t haltedMs() = 0;
 
   // Starts a square-wave tone of hz hertz, replacing the one sounding;
   // 0 silences the speaker.

@@ -1,5 +1,7 @@
 #include "console/simulated_platform.h"
 
+#include <algorithm>
+
 namespace pf {
 
 SimulatedPlatform::SimulatedPlatform(uint32_t seed) : seed_(seed), rng_(seed) {}
@@ -23,6 +25,22 @@ void SimulatedPlatform::queueRandom(std::initializer_list<int> values) {
 void SimulatedPlatform::setTimeOfDay(int hour, int minute, int second, int hundredths) {
   clockBaseMs_ = ((static_cast<uint64_t>(hour) * 60 + minute) * 60 + second) * 1000 +
                  static_cast<uint64_t>(hundredths) * 10;
+}
+
+void SimulatedPlatform::haltAt(uint64_t atMs, uint64_t lengthMs) {
+  auto later = std::find_if(halts_.begin(), halts_.end(),
+                            [&](const Halt& halt) { return halt.atMs > atMs; });
+  halts_.insert(later, Halt{atMs, lengthMs});
+}
+
+void SimulatedPlatform::passTo(uint64_t target) {
+  while (!halts_.empty() && halts_.front().atMs <= target) {
+    Halt halt = halts_.front();
+    halts_.pop_front();
+    now_ = std::max(now_, halt.atMs) + halt.lengthMs;
+    halted_ += halt.lengthMs;
+  }
+  now_ = std::max(now_, target);
 }
 
 void SimulatedPlatform::checkLimit() const {
@@ -64,11 +82,11 @@ bool SimulatedPlatform::pollKey(int waitMs) {
   if (keyReady()) return true;
   uint64_t until = now_ + static_cast<uint64_t>(waitMs < 0 ? 0 : waitMs);
   if (!keys_.empty() && keys_.front().atMs <= until) {
-    now_ = std::max(now_, keys_.front().atMs);
+    passTo(keys_.front().atMs);
     checkLimit();
     return true;
   }
-  now_ = until;
+  passTo(until);
   checkLimit();
   return false;
 }
@@ -79,16 +97,15 @@ KeyEvent SimulatedPlatform::takeKey() {
   if (keys_.empty()) throw KeysExhausted();
   Scheduled next = keys_.front();
   keys_.pop_front();
-  if (next.atMs > now_) now_ = next.atMs;
+  passTo(next.atMs);
   checkLimit();
   return next.key;
 }
 
 void SimulatedPlatform::sleepUntil(uint64_t deadlineMs) {
-  if (deadlineMs > now_) {
-    slept_ += deadlineMs - now_;
-    now_ = deadlineMs;
-  }
+  uint64_t from = now_, haltedBefore = halted_;
+  passTo(deadlineMs);
+  slept_ += now_ - from - (halted_ - haltedBefore);
   checkLimit();
 }
 

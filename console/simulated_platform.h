@@ -54,6 +54,10 @@ class SimulatedPlatform : public Platform {
   void queueRandom(std::initializer_list<int> values);
   // The clock of getTime at virtual time 0.
   void setTimeOfDay(int hour, int minute, int second, int hundredths = 0);
+  // The program is halted from virtual time atMs for lengthMs, as when it is
+  // stopped (Ctrl-Z until fg) or waits for a larger window: the wait that
+  // reaches atMs finds the clock lengthMs further on, and haltedMs grows.
+  void haltAt(uint64_t atMs, uint64_t lengthMs);
   // Virtual time after which any wait throws VirtualTimeLimit.
   uint64_t limitMs = 24ull * 3600 * 1000;
 
@@ -72,7 +76,7 @@ class SimulatedPlatform : public Platform {
   int framesPresented() const { return frames_; }
   const Screen& lastFrame() const { return lastFrame_; }
   size_t keysWaiting() const;
-  // Total virtual time spent in pauses (sleepUntil).
+  // Total virtual time spent in pauses (sleepUntil), halts left out.
   uint64_t sleptMs() const { return slept_; }
 
   // --- Platform ---
@@ -81,6 +85,7 @@ class SimulatedPlatform : public Platform {
   KeyEvent takeKey() override;
   uint64_t nowMs() override { return now_; }
   void sleepUntil(uint64_t deadlineMs) override;
+  uint64_t haltedMs() override { return halted_; }
   void tone(int hz) override;
   TimeOfDay timeOfDay() override;
   void randomize() override;
@@ -91,11 +96,19 @@ class SimulatedPlatform : public Platform {
     uint64_t atMs;
     KeyEvent key;
   };
+  struct Halt {
+    uint64_t atMs;
+    uint64_t lengthMs;
+  };
   bool keyReady() const { return !keys_.empty() && keys_.front().atMs <= now_; }
   void checkLimit() const;
+  // Lets virtual time pass to target (or beyond, by the halts on the way).
+  void passTo(uint64_t target);
 
   uint64_t now_ = 0;
   uint64_t slept_ = 0;
+  std::deque<Halt> halts_;  // in order of time
+  uint64_t halted_ = 0;
   std::deque<Scheduled> keys_;
   std::vector<ToneChange> toneChanges_;
   int currentHz_ = 0;

@@ -346,7 +346,10 @@ void TerminalPlatform::resize() {
   resizeterm(rows, cols);
   writer_.resized(cols);
   prepareEmergencyReset(std::min(rows, kFieldHeight) - 1);
+  bool wasTooSmall = tooSmall_;
   tooSmall_ = cols < kFieldWidth || rows < kFieldHeight;
+  if (tooSmall_ && !wasTooSmall) haltBegins();
+  if (!tooSmall_ && wasTooSmall) haltEnds();
   if (tooSmall_) {
     drawSizeRequest(cols, rows);
   } else {
@@ -438,7 +441,20 @@ void TerminalPlatform::handleSignals() {
   }
 }
 
+void TerminalPlatform::haltBegins() {
+  if (halts_++ == 0) haltSince_ = nowMs();
+}
+
+void TerminalPlatform::haltEnds() {
+  if (halts_ > 0 && --halts_ == 0) haltedMs_ += nowMs() - haltSince_;
+}
+
+uint64_t TerminalPlatform::haltedMs() {
+  return haltedMs_ + (halts_ > 0 ? nowMs() - haltSince_ : 0);
+}
+
 void TerminalPlatform::suspend() {
+  haltBegins();
   player_.play(0);
   player_.drain();  // the device takes silence before the process stops
   leaveTerminal(CursorAtEnd::belowField);
@@ -449,6 +465,7 @@ void TerminalPlatform::suspend() {
   watchSignal(SIGTSTP);
   enterTerminal();
   player_.play(hz_);
+  haltEnds();
 }
 
 bool TerminalPlatform::pollKey(int waitMs) {

@@ -70,6 +70,7 @@ class TerminalPlatform : public Platform {
   KeyEvent takeKey() override;
   uint64_t nowMs() override;
   void sleepUntil(uint64_t deadlineMs) override;
+  uint64_t haltedMs() override;
   void tone(int hz) override;
   TimeOfDay timeOfDay() override;
   void randomize() override;
@@ -85,6 +86,10 @@ class TerminalPlatform : public Platform {
   void readInput();
   void handleSignals();
   void suspend();
+  // The program is halted while it is stopped or its window is too small;
+  // the two may overlap, and their spans count once.
+  void haltBegins();
+  void haltEnds();
   // Reads the terminal's size and shows the field or the request to enlarge.
   void resize();
   void drawCell(int x, int y, const Cell& cell);
@@ -101,6 +106,9 @@ class TerminalPlatform : public Platform {
   bool defaultColoursOk_ = false;
   bool tooSmall_ = false;
   bool skipNextContinue_ = false;
+  int halts_ = 0;  // halts under way
+  uint64_t haltSince_ = 0;
+  uint64_t haltedMs_ = 0;  // halts that have ended
   ColourDepth depth_ = ColourDepth::none;
   ColourTable colours_;
   // Draws the field where the terminal's description allows; curses

@@ -101,9 +101,10 @@ TEST_F(ConsoleTest, DelayAdvancesTheClockAndShowsTheScreen) {
 // A platform whose pauses wake a little late, as real ones do.
 struct LateWaker : SimulatedPlatform {
   std::vector<uint64_t> deadlines;
+  uint64_t lateMs = 2;
   void sleepUntil(uint64_t deadlineMs) override {
     deadlines.push_back(deadlineMs);
-    SimulatedPlatform::sleepUntil(deadlineMs + 2);
+    SimulatedPlatform::sleepUntil(deadlineMs + lateMs);
   }
 };
 
@@ -116,6 +117,37 @@ TEST(ConsoleDelay, BackToBackPausesDoNotAddUpTheirOversleep) {
   late.advance(50);
   con.delayMs(100);
   EXPECT_EQ(late.deadlines.back(), 652u);
+}
+
+// Pauses back to back, as letters are dealt, with the program halted in the
+// middle of the third: stopped by Ctrl-Z until fg, or waiting for a larger
+// window. The halt is not oversleep: the third pause takes up the time it
+// had left, and the pauses after it keep their own length from there.
+TEST(ConsoleDelay, AHaltIsNoOversleepForTheNextPauses) {
+  struct Case {
+    const char* name;
+    std::function<void(LateWaker&)> wakeLate;  // how the pauses oversleep besides
+    std::vector<uint64_t> wakes;
+  };
+  const Case cases[] = {
+      {"on time", [](LateWaker& p) { p.lateMs = 0; }, {100, 200, 30300, 30400, 30500, 30600}},
+      // Two milliseconds late each: still no drift, also across the halt.
+      {"late", [](LateWaker&) {}, {102, 202, 30302, 30402, 30502, 30602}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LateWaker sim;
+    c.wakeLate(sim);
+    Console con(sim);
+    sim.haltAt(250, 30000);
+    std::vector<uint64_t> wakes;
+    for (int i = 0; i < 6; ++i) {
+      con.delayMs(100);
+      wakes.push_back(sim.now());
+    }
+    EXPECT_EQ(wakes, c.wakes);
+    EXPECT_EQ(sim.haltedMs(), 30000u);
+  }
 }
 
 TEST_F(ConsoleTest, PausesAfterPollsStartFromNow) {

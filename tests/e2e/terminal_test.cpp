@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "pty_terminal.h"
@@ -310,6 +312,48 @@ TEST_F(TerminalTest, CtrlZSuspendsAndContinueRedraws) {
   EXPECT_TRUE(t.waitForText("READY 97 ")) << "keys still arrive after fg\n" << picture();
   endProbe();
 }
+
+// Time halted, stopped by Ctrl-Z until fg or waiting for a larger window,
+// is not oversleep that the next pauses give back: after it the probe's
+// deals go on 200 ms apart (the one interrupted finishing its time), not
+// all at once.
+struct Halt {
+  const char* name;
+  std::function<void(PtyTerminal&)> halt, resume;
+};
+void PrintTo(const Halt& h, std::ostream* os) { *os << h.name; }
+
+const Halt kHalts[] = {
+    {"CtrlZAndFg",
+     [](PtyTerminal& t) {
+       t.send("\x1a");
+       ASSERT_TRUE(t.waitStopped());
+     },
+     [](PtyTerminal& t) { t.continueProgram(); }},
+    {"TooSmallAWindow", [](PtyTerminal& t) { t.resize(20, 60); },
+     [](PtyTerminal& t) { t.resize(25, 80); }},
+};
+
+struct AfterAHalt : TerminalTest, ::testing::WithParamInterface<Halt> {};
+
+TEST_P(AfterAHalt, PausesGoOnAtTheirOwnPace) {
+  const Halt& h = GetParam();
+  PtyTerminal& t = startProbe();
+  t.send("d");
+  ASSERT_TRUE(t.waitForText("DEAL *")) << picture();
+  h.halt(t);
+  t.pump(1200);  // longer than all the pauses left
+  h.resume(t);
+  t.pump(150);  // less than one pause
+  std::string shown = t.row(10);
+  size_t stars = std::count(shown.begin(), shown.end(), '*');
+  EXPECT_LE(stars, 2u) << "at most the interrupted pause has ended\n" << picture();
+  EXPECT_TRUE(t.waitForText("****** DEALT")) << picture();
+  endProbe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Halts, AfterAHalt, ::testing::ValuesIn(kHalts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalTest, CtrlCEndsAtOnceWithTheTerminalRestored) {
   PtyOptions taller;

@@ -128,6 +128,28 @@ TEST_P(RoundLoop, KeyTypedDuringAPauseIsActedOnWhenThePassEnds) {
   }
 }
 
+// The program halted in the middle of a deal's pause, stopped by Ctrl-Z until
+// fg or waiting for a larger window: the deals go on at their own pace
+// afterwards, later by the halt and no more, without a burst of letters.
+TEST_P(RoundLoop, AHaltWhileDealingPutsOffTheDealsWithoutABurst) {
+  const int halted = 5;
+  const uint64_t haltMs = 30000;
+  LoopGame lg(GetParam());
+  lg.sim.haltAt(midPauseMs(GetParam(), halted), haltMs);
+  std::vector<uint64_t> polls;
+  lg.sim.onIdle = [&](SimulatedPlatform& sim) {
+    if (lg.screen().window() != Window{1, 25, 79, 25}) return;
+    polls.push_back(sim.now());
+    if (polls.size() == 12) sim.type("*");
+  };
+
+  playRound(lg.game);
+
+  ASSERT_EQ(polls.size(), 12u);
+  for (int k = 1; k <= 12; ++k)
+    EXPECT_EQ(polls[k - 1], dealEndMs(GetParam(), k) + (k >= halted ? haltMs : 0)) << "deal " << k;
+}
+
 TEST_P(RoundLoop, EveryDealRedrawsTheCountTheBoardAndTheMenuBar) {
   LoopGame lg(GetParam());
   GameState& s = lg.state();

@@ -9,7 +9,8 @@
 // a missing file, s pauses 1.5 s, l reads a line, t plays a tone, b works
 // for 3 s without waiting (as a program busy computing), h turns a 440 Hz
 // tone on or off, w writes a line at the foot of a framed window in rows
-// 12-20 (columns 10-70), which scrolls its lines up once it is full.
+// 12-20 (columns 10-70), which scrolls its lines up once it is full, d
+// deals six stars 200 ms apart (as the round deals its letters).
 #include <chrono>
 #include <string>
 
@@ -54,6 +55,14 @@ int main() {
         con.writeText("PAUSE ");
         con.delayMs(1500);
         con.writeText("AWAKE ");
+      }
+      if (key == 'd') {
+        con.writeText("DEAL ");
+        for (int i = 0; i < 6; ++i) {
+          con.delayMs(200);
+          con.writeChar('*');
+        }
+        con.writeText(" DEALT ");
       }
       if (key == 'l') {
         std::string line = con.readLine(20);
