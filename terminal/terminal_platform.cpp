@@ -135,7 +135,12 @@ void writeOut(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {  // a terminal set not to block: wait until it takes more
+      pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&out, 1, 100);
+      continue;
+    }
     if (n <= 0) return;  // the terminal is gone: the next wait finds out
     done += static_cast<size_t>(n);
   }
