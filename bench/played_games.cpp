@@ -30,8 +30,10 @@ StandardGame playStandardGame(Audio audio) {
   reachRoundIntro(w, [&] {
     t.pump(200);
     ThreadLedger ledger(w.pid());
-    g.keyWaitCpu = w.cpuShare(3000);
+    w.follow(&ledger);
+    w.record(3000);
     ledger.sample();
+    w.follow(nullptr);
     g.keyWaitThreads = ledger.totals();
     g.echoMs = echoLatencies(w);
   });

@@ -17,7 +17,6 @@ struct StandardGame {
   Audio audio = Audio::dummy;
   std::vector<Frame> title;                     // 5.5 s of the title animation
   std::vector<std::vector<Frame>> titleBursts;  // its whole bursts of writes
-  double keyWaitCpu = 0;                        // CPU share at the name prompt, 3 s
   std::vector<double> echoMs;                   // a typed key to its echo
   std::vector<Frame> intro;                     // 4 s of the round intro's stream
   std::vector<Frame> dealFrames;                // the 21 deals
