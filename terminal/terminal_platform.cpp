@@ -227,6 +227,7 @@ void TerminalPlatform::restore(CursorAtEnd cursor) {
 
 void TerminalPlatform::leaveTerminal(CursorAtEnd cursor) {
   if (!active_) return;
+  drawPending();
   active_ = false;
   int row = std::min(kFieldHeight, LINES) - 1;
   int column = 0;
@@ -296,6 +297,7 @@ void TerminalPlatform::drawCell(int x, int y, const Cell& cell) {
 }
 
 void TerminalPlatform::drawField(bool everything) {
+  framePending_ = false;
   if (direct_) {
     writeOut(writer_.frame(wanted_, everything || !shownValid_));
     shown_ = wanted_;
@@ -364,7 +366,16 @@ void TerminalPlatform::resize() {
 
 void TerminalPlatform::present(const Screen& screen) {
   wanted_ = screen;
-  if (active_ && !tooSmall_) drawField(false);
+  framePending_ = true;
+  // With a key already waiting the program takes it at once and draws on: a
+  // frame drawn now would be covered before anyone could see it. It goes out
+  // before the program next waits, or leaves.
+  if (decoder_.empty()) drawPending();
+}
+
+void TerminalPlatform::drawPending() {
+  if (framePending_ && active_ && !tooSmall_) drawField(false);
+  framePending_ = false;
 }
 
 // --- waiting, keys and signals ---
@@ -393,6 +404,7 @@ void TerminalPlatform::wait(uint64_t deadlineMs, bool forKey) {
     int waitMs = until == kForever || timed
                      ? -1
                      : static_cast<int>(std::min<uint64_t>(until - now, kLongestPollMs));
+    if (waitMs != 0) drawPending();  // the program waits: show what it has drawn
     pollfd fds[3] = {
         {STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}, {timer_.fd(), POLLIN, 0}};
     int ready = ::poll(fds, timed ? 3 : 2, waitMs);

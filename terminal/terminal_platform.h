@@ -94,6 +94,8 @@ class TerminalPlatform : public Platform {
   void resize();
   void drawCell(int x, int y, const Cell& cell);
   void drawField(bool everything);
+  // Draws the frame last presented, if it has not gone out yet.
+  void drawPending();
   void drawSizeRequest(int cols, int rows);
   short pairFor(int fg, int bg);
   // Ends curses mode and leaves the cursor as asked.
@@ -121,6 +123,7 @@ class TerminalPlatform : public Platform {
   Screen wanted_;  // the screen last presented
   Screen shown_;   // what the terminal now shows of it
   bool shownValid_ = false;
+  bool framePending_ = false;  // presented while a key waited, not drawn yet
 
   KeyDecoder decoder_;
   uint64_t lastByteMs_ = 0;

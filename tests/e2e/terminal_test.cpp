@@ -199,24 +199,23 @@ TEST_F(TerminalTest, AFrameSendsOnlyTheChangedCells) {
   endProbe();
 }
 
-// Where a framed window's lines scroll up a row, the characters that
-// changed are sent, not its rows again with their colours around every blank.
-TEST_F(TerminalTest, AScrollingWindowSendsOnlyTheChangedCells) {
-  PtyTerminal& t = startProbe();
-  for (int i = 1; i <= 10; ++i) {
-    t.send("w");
-    ASSERT_TRUE(t.waitForText("NUMBER " + std::to_string(i))) << picture();
-  }
+// The bytes the terminal receives for the keys until the text shows, and
+// the cells that look different afterwards, in how many rows.
+struct Change {
+  size_t sent = 0;
+  int cells = 0, rows = 0;
+};
+Change typeAndCount(PtyTerminal& t, const std::string& keys, const std::string& text) {
   t.settle();
   std::vector<TermCell> before;
   for (int y = 1; y <= 25; ++y)
     for (int x = 1; x <= 80; ++x) before.push_back(t.cell(x, y));
   size_t bytesBefore = t.bytesReceived();
-  t.send("w");
-  ASSERT_TRUE(t.waitForText("NUMBER 11")) << picture();
+  t.send(keys);
+  EXPECT_TRUE(t.waitForText(text)) << t.screenText();
   t.settle();
-  size_t sent = t.bytesReceived() - bytesBefore;
-  int changed = 0, rows = 0;
+  Change c;
+  c.sent = t.bytesReceived() - bytesBefore;
   for (int y = 1; y <= 25; ++y) {
     int inRow = 0;
     for (int x = 1; x <= 80; ++x) {
@@ -225,15 +224,31 @@ TEST_F(TerminalTest, AScrollingWindowSendsOnlyTheChangedCells) {
       bool ink = a.ch != U' ' || b.ch != U' ';
       inRow += a.ch != b.ch || a.bg != b.bg || (ink && (a.fg != b.fg || a.bold != b.bold));
     }
-    changed += inRow;
-    rows += inRow > 0;
+    c.cells += inRow;
+    c.rows += inRow > 0;
   }
-  EXPECT_EQ(t.row(19).substr(9, 26), "A STREAMED LINE, NUMBER 11") << picture();
-  EXPECT_EQ(t.row(12).substr(9, 26), "A STREAMED LINE, NUMBER 4 ") << picture();
-  // A byte for each changed character, a cursor move for each row and a
-  // colour or two.
-  EXPECT_LE(sent, static_cast<size_t>(changed + 10 * rows + 40))
-      << changed << " cells changed in " << rows << " rows";
+  return c;
+}
+
+// Where a framed window's lines scroll up a row, the characters that
+// changed are sent, not its rows again with their colours around every blank.
+// Keys typed at once make one frame: the frames between would be covered
+// before anyone could see them.
+TEST_F(TerminalTest, AScrollingWindowSendsOnlyTheChangedCells) {
+  PtyTerminal& t = startProbe();
+  for (int i = 1; i <= 10; ++i) {
+    t.send("w");
+    ASSERT_TRUE(t.waitForText("NUMBER " + std::to_string(i))) << picture();
+  }
+  for (auto [keys, last] : {std::pair{"w", 11}, {"www", 14}}) {
+    Change c = typeAndCount(t, keys, "NUMBER " + std::to_string(last));
+    // A byte for each changed character, a cursor move for each row and a
+    // colour or two.
+    EXPECT_LE(c.sent, static_cast<size_t>(c.cells + 10 * c.rows + 40))
+        << "\"" << keys << "\": " << c.cells << " cells changed in " << c.rows << " rows";
+  }
+  EXPECT_EQ(t.row(19).substr(9, 26), "A STREAMED LINE, NUMBER 14") << picture();
+  EXPECT_EQ(t.row(12).substr(9, 26), "A STREAMED LINE, NUMBER 7 ") << picture();
   endProbe();
 }
 
