@@ -135,6 +135,7 @@ QuickGame playQuickGame() {
     require(rowsHold(t, 8, 17, "ENTER WORD"), "no claim", t);
     g.claimFirstMs.push_back(claim.back().firstMs - (d->atMs + pause));
     g.claimMs.push_back(claim.back().lastMs - (d->atMs + pause));
+    g.claimFrames.push_back(std::move(claim));
     t.send("\r");  // an empty word: rejected, and dealing goes on
   }
   t.send("*");

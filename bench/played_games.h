@@ -39,8 +39,9 @@ struct QuickGame {
     int count;  // the remaining-letters count it shows
   };
   std::vector<Deal> deals;
-  std::vector<double> claimFirstMs;  // from the pause's end to the claim's first byte
-  std::vector<double> claimMs;       // ... and to its last
+  std::vector<double> claimFirstMs;             // from the pause's end to the claim's first byte
+  std::vector<double> claimMs;                  // ... and to its last
+  std::vector<std::vector<Frame>> claimFrames;  // each claim screen's frames
   std::optional<long> peakKb;
 };
 QuickGame playQuickGame();

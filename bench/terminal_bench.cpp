@@ -53,6 +53,7 @@ int main() {
     quickPeak = g.peakKb;
     addQuickTiming(g);
     addQuickKeyLatency(g);
+    addQuickTerminalBytes(g);
   });
   attempt("tones and holds", [] { tonesAndHold(); });
   attempt("simulation", [] { simulation(); });

@@ -60,4 +60,9 @@ void addTerminalBytes(const StandardGame& g) {
       "≤ 1.2 × (" + std::to_string(g.repaintModel) + " B for every cell)", "", repaint <= 1.2);
 }
 
+void addQuickTerminalBytes(const QuickGame& g) {
+  section("Bytes to the terminal, quick pace");
+  addBytes("claim screen (a team's key to the word entry)", g.claimFrames);
+}
+
 }  // namespace pf::bench

@@ -7,5 +7,6 @@
 namespace pf::bench {
 
 void addTerminalBytes(const StandardGame& g);
+void addQuickTerminalBytes(const QuickGame& g);
 
 }  // namespace pf::bench
