@@ -48,6 +48,7 @@ int main() {
     addStandardTiming(g);
     addKeyLatency(g);
   });
+  attempt("standard game without a device", [&] { keyWaitWithoutDevice(busy); });
   attempt("quick game", [&] {
     QuickGame g = playQuickGame();
     quickPeak = g.peakKb;

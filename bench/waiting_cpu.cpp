@@ -83,4 +83,23 @@ void addWaitingCpu(const StandardGame& g, double busyShare) {
   add("Goodbye animation (3 s), all threads", fixed(goodbyeCpu, 5), "report", busy);
 }
 
+void keyWaitWithoutDevice(double busyShare) {
+  progress("key wait with no audio device");
+  GameRun run(PENTAFLASH_BIN, Audio::machine);
+  Watch& w = run.watch;
+  ThreadLedger::Totals totals;
+  reachRoundIntro(w, [&] {
+    w.record(200);
+    ThreadLedger ledger(w.pid());
+    w.follow(&ledger);
+    w.record(3000);
+    ledger.sample();
+    w.follow(nullptr);
+    totals = ledger.totals();
+  });
+  run.terminal.send("*");
+  section("CPU while waiting, with " + audioName(Audio::machine));
+  addThreads("Key wait (name prompt, 3 s)", totals, "busy-wait pause " + fixed(busyShare, 3));
+}
+
 }  // namespace pf::bench

@@ -11,5 +11,8 @@ double busyBaseline();
 
 // The figures from a standard game, beside the busy-wait baseline.
 void addWaitingCpu(const StandardGame& g, double busyShare);
+// Starts the game with no audio device and adds its threads' CPU and
+// wakeups while it waits for the first team's name.
+void keyWaitWithoutDevice(double busyShare);
 
 }  // namespace pf::bench
