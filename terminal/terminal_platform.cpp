@@ -429,7 +429,8 @@ void TerminalPlatform::readInput() {
   if (n <= 0) throw TerminalGone{};  // end of input, or the terminal hung up
   decoder_.feed(std::string_view(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)));
   lastByteMs_ = nowMs();
-  player_.expect();  // a key often leads to a tone: the device opens meanwhile
+  // A key does not open the audio device: typing is silence, and a tone
+  // that follows opens the device itself, sounding as long as asked.
 }
 
 void TerminalPlatform::handleSignals() {
