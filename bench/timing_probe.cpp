@@ -3,54 +3,31 @@
 // "name milliseconds" line per measurement to the file named by
 // BENCH_RESULTS. With SDL's disk audio driver the tones are recorded as
 // samples for the benchmark to measure.
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-
+#include "bench/probe_results.h"
 #include "console/console.h"
 #include "console/tones.h"
 #include "terminal/terminal_platform.h"
 
-namespace {
-
-double nowMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-double timed(const std::function<void()>& f) {
-  double start = nowMs();
-  f();
-  return nowMs() - start;
-}
-
-}  // namespace
+using pf::bench::timedMs;
+using pf::bench::wallMs;
 
 int main() {
-  const char* resultsPath = std::getenv("BENCH_RESULTS");
-  if (resultsPath == nullptr) {
-    std::fputs("BENCH_RESULTS must name the results file\n", stderr);
-    return 2;
-  }
-  std::ofstream results(resultsPath);
+  std::ofstream results = pf::bench::openResults();
   pf::TerminalPlatform platform;
-  double opened = nowMs();
+  double opened = wallMs();
   platform.start();
   pf::Console con(platform);
   con.writeText("TIMING");
   con.delayMs(300);  // the audio device settles
-  double tonesStart = nowMs();
-  results << "toneError " << timed([&] { pf::toneError(con); }) << "\n";
+  double tonesStart = wallMs();
+  results << "toneError " << timedMs([&] { pf::toneError(con); }) << "\n";
   con.delayMs(300);
-  results << "toneFall " << timed([&] { pf::toneFall(con); }) << "\n";
+  results << "toneFall " << timedMs([&] { pf::toneFall(con); }) << "\n";
   // From the first tone's start to the last one's end, on the clock.
-  results << "tonesSpan " << nowMs() - tonesStart << "\n";
+  results << "tonesSpan " << wallMs() - tonesStart << "\n";
   con.delayMs(300);
-  results << "delay30000 " << timed([&] { con.delayMs(30000); }) << "\n";
+  results << "delay30000 " << timedMs([&] { con.delayMs(30000); }) << "\n";
   platform.restore();
-  results << "audioOpenMs " << nowMs() - opened << "\n";  // for the record
+  results << "audioOpenMs " << wallMs() - opened << "\n";  // for the record
   return 0;
 }

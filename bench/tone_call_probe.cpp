@@ -4,34 +4,17 @@
 // silence long enough for the device to have closed again. Run in a
 // pseudo-terminal; writes "name measured-ms asked-ms" lines to the file named
 // by BENCH_RESULTS.
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 
+#include "bench/probe_results.h"
 #include "console/console.h"
 #include "console/tones.h"
 #include "terminal/terminal_platform.h"
 
-namespace {
-
-double timedMs(const std::function<void()>& f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-}  // namespace
+using pf::bench::timedMs;
 
 int main() {
-  const char* resultsPath = std::getenv("BENCH_RESULTS");
-  if (resultsPath == nullptr) {
-    std::fputs("BENCH_RESULTS must name the results file\n", stderr);
-    return 2;
-  }
-  std::ofstream results(resultsPath);
+  std::ofstream results = pf::bench::openResults();
   pf::TerminalPlatform platform;
   platform.start();
   pf::Console con(platform);
