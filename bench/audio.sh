@@ -6,9 +6,6 @@
 # With three arguments (PENTAFLASH SHOWDOCS TONE_CALL_PROBE) it measures
 # those programs instead, e.g. an older build's.
 set -euo pipefail
-repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$repo_root/build/bench"
-cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENTAFLASH_TESTS=OFF \
-  -DPENTAFLASH_BENCH=ON >/dev/null
-cmake --build "$build" -j 6 --target audio_bench >/dev/null
-"$build/bench/audio_bench" "$@" </dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+build_bench audio_bench
+"$bench_build/bench/audio_bench" "$@" </dev/null

@@ -6,9 +6,6 @@
 #   bench/long_document.sh [LINES]
 # BASELINE_SHOWDOCS=path runs another build's viewer in turn with this one.
 set -euo pipefail
-repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$repo_root/build/bench"
-cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENTAFLASH_TESTS=OFF \
-  -DPENTAFLASH_BENCH=ON >/dev/null
-cmake --build "$build" -j 6 --target long_document_bench >/dev/null
-"$build/bench/long_document_bench" "$@" </dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+build_bench long_document_bench
+"$bench_build/bench/long_document_bench" "$@" </dev/null

@@ -29,12 +29,7 @@ StandardGame playStandardGame(Audio audio) {
   progress("standard game: names and key latency");
   reachRoundIntro(w, [&] {
     t.pump(200);
-    ThreadLedger ledger(w.pid());
-    w.follow(&ledger);
-    w.record(3000);
-    ledger.sample();
-    w.follow(nullptr);
-    g.keyWaitThreads = ledger.totals();
+    g.keyWaitThreads = w.threadsOver(3000);
     g.echoMs = echoLatencies(w);
   });
 

@@ -164,6 +164,15 @@ bool Watch::spinUntil(const std::function<bool()>& cond, int timeoutMs) {
   }
 }
 
+ThreadLedger::Totals Watch::threadsOver(double durationMs) {
+  ThreadLedger ledger(pid_);
+  follow(&ledger);
+  record(durationMs);
+  ledger.sample();
+  follow(nullptr);
+  return ledger.totals();
+}
+
 std::vector<Frame> Watch::record(double durationMs,
                                  const std::function<bool(const std::vector<Frame>&)>& stop) {
   std::vector<Frame> frames;

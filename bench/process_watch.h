@@ -78,6 +78,9 @@ class Watch {
   // CPU seconds per wall second over the next durationMs, reading output
   // meanwhile.
   double cpuShare(double durationMs);
+  // Each thread's CPU time and wakeups over the next durationMs, reading
+  // output meanwhile.
+  ThreadLedger::Totals threadsOver(double durationMs);
 
   e2e::PtyTerminal& terminal() { return t_; }
   pid_t pid() const { return pid_; }

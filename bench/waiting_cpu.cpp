@@ -90,12 +90,7 @@ void keyWaitWithoutDevice(double busyShare) {
   ThreadLedger::Totals totals;
   reachRoundIntro(w, [&] {
     w.record(200);
-    ThreadLedger ledger(w.pid());
-    w.follow(&ledger);
-    w.record(3000);
-    ledger.sample();
-    w.follow(nullptr);
-    totals = ledger.totals();
+    totals = w.threadsOver(3000);
   });
   run.terminal.send("*");
   section("CPU while waiting, with " + audioName(Audio::machine));

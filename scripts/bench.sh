@@ -13,17 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # nano and less are the peers measured beside the programs.
 ensure_packages "${build_packages[@]}" libbenchmark-dev libvterm-dev time nano less
 
-build="$repo_root/build/bench"
-mkdir -p "$build"
-log="$build/bench-build.log"
-# The build's own output only when it fails, so that the table stands alone.
-if ! { cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DPENTAFLASH_TESTS=OFF -DPENTAFLASH_BENCH=ON &&
-  cmake --build "$build" -j "$(job_count)" --target terminal_bench; } >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "bench: the build failed (log: $log)" >&2
-  exit 1
-fi
+build_bench terminal_bench
 
-cd "$build"
-"$build/bench/terminal_bench" </dev/null
+cd "$bench_build"
+"$bench_build/bench/terminal_bench" </dev/null
