@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "console/keys.h"
 #include "console/program_end.h"
 
 namespace pf {
 
 namespace {
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kBackspace = 8;
 constexpr int kLongestPollMs = 20;
 }  // namespace
 
@@ -47,8 +46,8 @@ std::string Console::readLine(int maxLen) {
       readKey();  // the scan code of a key without a character: no text
       continue;
     }
-    if (key == kEnter) break;
-    if (key == kBackspace) {
+    if (key == key::kEnter) break;
+    if (key == key::kBackspace) {
       if (!typed.empty()) {
         typed.pop_back();
         screen_.backspace();

@@ -1,10 +1,8 @@
 #include "console/kit.h"
 
-namespace pf {
+#include "console/keys.h"
 
-namespace {
-constexpr int kEnter = 13;
-}
+namespace pf {
 
 void resetScreen(Console& con) {
   con.setWindow(1, 1, 80, 25);
@@ -61,7 +59,7 @@ void showBanner(Console& con, std::string_view text) {
 }
 
 void waitForEnter(Console& con) {
-  while (con.readKey() != kEnter) {
+  while (con.readKey() != key::kEnter) {
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/colours.h"
+#include "console/keys.h"
 #include "console/kit.h"
 #include "game/board.h"
 
@@ -11,7 +12,6 @@ namespace pf {
 
 namespace {
 
-constexpr int kEnter = 13;
 constexpr char kAngle = static_cast<char>(175);
 
 // The round's digit in the intro's texts; tie-breaker rounds keep 3.
@@ -86,7 +86,7 @@ void roundIntro(Game& game) {
     if (con.keyPressed()) key = con.readKey();
     writeStream(game, stream);
     con.delayMs(game.pacing.roundIntroPauseMs);
-  } while (key != kEnter);
+  } while (key != key::kEnter);
 
   s.teams[1].wordCount = 0;
   s.teams[2].wordCount = 0;
@@ -118,10 +118,7 @@ void continueRoundScreen(Game& game) {
   con.writeLine("  press ENTER for");
   con.writeLine(" board to reappear");
   con.setTextColour(kCyan);
-  int key = 0;
-  while (key != kEnter) {
-    if (con.keyPressed()) key = con.readKey();
-  }
+  waitForEnter(con);
 }
 
 }  // namespace pf

@@ -9,9 +9,6 @@ namespace pf {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kBackspace = 8;
 constexpr size_t kLongestParams = 16;
 
 // Modifier bits of xterm's "1;m" parameter (m - 1).
@@ -22,9 +19,11 @@ constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 struct NavKey {
   uint8_t plain, ctrl, alt;
 };
-constexpr NavKey kHomeKey{71, 119, 151}, kUpKey{72, 141, 152}, kPgUpKey{73, 132, 153},
-    kLeftKey{75, 115, 155}, kRightKey{77, 116, 157}, kEndKey{79, 117, 159}, kDownKey{80, 145, 160},
-    kPgDnKey{81, 118, 161}, kInsKey{82, 146, 162}, kDelKey{83, 147, 163};
+constexpr NavKey kHomeKey{scan::kHome, 119, 151}, kUpKey{scan::kUp, 141, 152},
+    kPgUpKey{scan::kPgUp, 132, 153}, kLeftKey{scan::kLeft, 115, 155},
+    kRightKey{scan::kRight, 116, 157}, kEndKey{scan::kEnd, 117, 159},
+    kDownKey{scan::kDown, 145, 160}, kPgDnKey{scan::kPgDn, 118, 161},
+    kInsKey{scan::kInsert, 146, 162}, kDelKey{scan::kDelete, 147, 163};
 
 uint8_t navScan(const NavKey& key, int mods) {
   if (mods & kCtrl) return key.ctrl;
@@ -35,10 +34,16 @@ uint8_t navScan(const NavKey& key, int mods) {
 // Function key n (1-12) with modifiers.
 uint8_t functionScan(int n, int mods) {
   if (n >= 11) {
-    int base = mods & kCtrl ? 137 : mods & kAlt ? 139 : mods & kShift ? 135 : 133;
+    int base = mods & kCtrl    ? scan::kCtrlF11
+               : mods & kAlt   ? scan::kAltF11
+               : mods & kShift ? scan::kShiftF11
+                               : scan::kF11;
     return static_cast<uint8_t>(base + n - 11);
   }
-  int base = mods & kCtrl ? 94 : mods & kAlt ? 104 : mods & kShift ? 84 : 59;
+  int base = mods & kCtrl    ? scan::kCtrlF1
+             : mods & kAlt   ? scan::kAltF1
+             : mods & kShift ? scan::kShiftF1
+                             : scan::kF1;
   return static_cast<uint8_t>(base + n - 1);
 }
 
@@ -168,10 +173,10 @@ KeyEvent KeyDecoder::take() {
 
 void KeyDecoder::endOfWait() {
   if (state_ == State::escape) {
-    keys_.push_back(KeyEvent{kEsc, 0});
+    keys_.push_back(KeyEvent{key::kEscape, 0});
   } else if (state_ == State::escapeTwice) {
-    keys_.push_back(KeyEvent{kEsc, 0});
-    keys_.push_back(KeyEvent{kEsc, 0});
+    keys_.push_back(KeyEvent{key::kEscape, 0});
+    keys_.push_back(KeyEvent{key::kEscape, 0});
   } else if (state_ == State::ss3 && params_.empty()) {
     alt_ = true;  // ESC O alone is Alt+O
     emitChar('O');
@@ -181,12 +186,12 @@ void KeyDecoder::endOfWait() {
 }
 
 void KeyDecoder::ground(uint8_t byte) {
-  if (byte == kEsc) {
+  if (byte == key::kEscape) {
     state_ = State::escape;
   } else if (byte == '\r' || byte == '\n') {
-    keys_.push_back(KeyEvent{kEnter, 0});
+    keys_.push_back(KeyEvent{key::kEnter, 0});
   } else if (byte == 0x7F || byte == 0x08) {
-    keys_.push_back(KeyEvent{kBackspace, 0});
+    keys_.push_back(KeyEvent{key::kBackspace, 0});
   } else if (byte == 0) {
     // NUL (Ctrl-Space, or the pad after a telnet CR): no key.
   } else if (byte < 0x20) {
@@ -226,7 +231,7 @@ void KeyDecoder::escape(uint8_t byte) {
     startSequence(State::csi);
   } else if (byte == 'O') {
     startSequence(State::ss3);
-  } else if (byte == kEsc) {
+  } else if (byte == key::kEscape) {
     state_ = State::escapeTwice;
   } else if (byte >= 0x20 && byte != 0x7F) {
     // ESC before a character is how terminals send Alt with it.
@@ -246,8 +251,8 @@ void KeyDecoder::escapeTwice(uint8_t byte) {
     alt_ = true;
     return;
   }
-  keys_.push_back(KeyEvent{kEsc, 0});  // the first was a lone Escape
-  if (byte == kEsc) return;            // and the next two are still open
+  keys_.push_back(KeyEvent{key::kEscape, 0});  // the first was a lone Escape
+  if (byte == key::kEscape) return;            // and the next two are still open
   state_ = State::escape;
   escape(byte);
 }
@@ -337,7 +342,7 @@ void KeyDecoder::finishSs3(uint8_t final) {
   if (alt_) mods |= kAlt;
   if (uint8_t s = letterKeyScan(final, mods)) return emitScan(s);
   alt_ = false;
-  if (final == 'M') return keys_.push_back(KeyEvent{kEnter, 0});  // keypad Enter
+  if (final == 'M') return keys_.push_back(KeyEvent{key::kEnter, 0});  // keypad Enter
   if (final == 'X') return emitChar('=');
   // The keypad in application mode: ESC O j-y are * + , - . / and 0-9.
   if (final >= 'j' && final <= 'y') emitChar(static_cast<uint8_t>("*+,-./0123456789"[final - 'j']));

@@ -9,27 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/keys.h"
 #include "console/platform.h"
 
 namespace pf {
-
-// PC scan codes of keys without a character.
-namespace scan {
-inline constexpr uint8_t kF1 = 59;  // F1-F10 are 59-68
-inline constexpr uint8_t kHome = 71;
-inline constexpr uint8_t kUp = 72;
-inline constexpr uint8_t kPgUp = 73;
-inline constexpr uint8_t kLeft = 75;
-inline constexpr uint8_t kRight = 77;
-inline constexpr uint8_t kEnd = 79;
-inline constexpr uint8_t kDown = 80;
-inline constexpr uint8_t kPgDn = 81;
-inline constexpr uint8_t kInsert = 82;
-inline constexpr uint8_t kDelete = 83;
-inline constexpr uint8_t kShiftTab = 15;
-inline constexpr uint8_t kF11 = 133;
-inline constexpr uint8_t kF12 = 134;
-}  // namespace scan
 
 class KeyDecoder {
  public:

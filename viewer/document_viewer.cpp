@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "console/kit.h"
 #include "files/text_file.h"
 
 namespace pf {
 
 namespace {
-constexpr int kEnter = 13;
 constexpr size_t kLongestLine = 255;
 }  // namespace
 
@@ -26,8 +26,7 @@ void viewDocument(Console& con, std::string_view fileName, std::string_view head
     con.writeLine(file.readLine(kLongestLine));
   } while (!file.eof());
   file.close();
-  while (con.readKey() != kEnter) {
-  }
+  waitForEnter(con);
 }
 
 void showDocuments(Console& con) {
