@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "files/visible_text.h"
-#include "terminal/pc_charset.h"
+#include "terminal/cell_look.h"
+#include "terminal/terminfo_capability.h"
 
 namespace pf {
 
@@ -120,13 +121,12 @@ void openSignalPipe() {
 void stayOnNormalScreen() {
   char* enter = tigetstr("smcup");
   char* leave = tigetstr("rmcup");
-  auto usable = [](char* text) { return text != nullptr && text != reinterpret_cast<char*>(-1); };
-  std::string leaveNow = usable(leave) ? leave : "";
+  std::string leaveNow = hasCapability(leave) ? leave : "";
   refresh();
   if (!leaveNow.empty()) putp(leaveNow.c_str());
   std::fflush(stdout);
   for (char* text : {enter, leave, enter_ca_mode, exit_ca_mode}) {
-    if (usable(text)) text[0] = '\0';
+    if (hasCapability(text)) text[0] = '\0';
   }
 }
 
@@ -153,8 +153,7 @@ void writeOut(const std::string& bytes) {
 std::string terminalTypeProblem() {
   int found = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) return "set TERM to the terminal's type";
-  const char* cup = tigetstr("cup");
-  bool placesCursor = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+  bool placesCursor = hasCapability(tigetstr("cup"));
   del_curterm(cur_term);
   return placesCursor ? "" : "it cannot place the cursor; set TERM to the terminal's type";
 }
@@ -255,12 +254,7 @@ void TerminalPlatform::enterTerminal() {
 // --- drawing ---
 
 short TerminalPlatform::pairFor(int fg, int bg) {
-  if (depth_ == ColourDepth::none) return 0;
-  if (!defaultColoursOk_) {
-    if (fg < 0) fg = COLOR_WHITE;
-    if (bg < 0) bg = COLOR_BLACK;
-  }
-  if (fg < 0 && bg < 0) return 0;
+  if (depth_ == ColourDepth::none || (fg < 0 && bg < 0)) return 0;
   auto found = pairs_.find({fg, bg});
   if (found != pairs_.end()) return found->second;
   if (nextPair_ >= COLOR_PAIRS) return 0;  // out of pairs: default colours
@@ -271,27 +265,26 @@ short TerminalPlatform::pairFor(int fg, int bg) {
 }
 
 void TerminalPlatform::drawCell(int x, int y, const Cell& cell) {
-  TerminalColours colours = colours_.colours(cell.attr);
+  CellLook look = cellLook(cell, colours_, unicode_, defaultColoursOk_);
   attr_t attrs = A_NORMAL;
-  if (colours.bold) attrs |= A_BOLD;
-  if (colours.reverse) attrs |= A_REVERSE;
-  if (colours.blink) attrs |= A_BLINK;
-  uint8_t code = colours.invisible ? ' ' : cell.ch;
+  if (look.bold) attrs |= A_BOLD;
+  if (look.reverse) attrs |= A_REVERSE;
+  if (look.blink) attrs |= A_BLINK;
   // A blank shows only its background: drawn so, a blank whose foreground
   // alone changed costs the terminal nothing.
-  if (code == ' ' && !colours.reverse) {
-    colours.fg = colours.bg;
+  if (look.inkFree()) {
+    look.fg = look.bg;
     attrs = A_NORMAL;
   }
-  short pair = pairFor(colours.fg, colours.bg);
+  short pair = pairFor(look.fg, look.bg);
   // Writing the terminal's bottom-right cell reports an error but draws.
   if (unicode_) {
-    wchar_t text[2] = {static_cast<wchar_t>(pcToUnicode(code)), 0};
+    wchar_t text[2] = {static_cast<wchar_t>(look.ch), 0};
     cchar_t wide;
     setcchar(&wide, text, attrs, pair, nullptr);
     mvwadd_wch(stdscr, y - 1, x - 1, &wide);
   } else {
-    chtype plain = static_cast<unsigned char>(pcToAscii(code));
+    chtype plain = static_cast<unsigned char>(look.ch);
     mvwaddch(stdscr, y - 1, x - 1, plain | attrs | COLOR_PAIR(pair));
   }
 }

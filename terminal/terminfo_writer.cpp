@@ -7,13 +7,11 @@
 #undef lines
 #undef columns
 
-#include "terminal/pc_charset.h"
+#include "terminal/terminfo_capability.h"
 
 namespace pf {
 
 namespace {
-
-bool present(const char* cap) { return cap != nullptr && cap != reinterpret_cast<const char*>(-1); }
 
 // tputs hands its bytes (the capability with any padding it needs) to a
 // function of one character: this one appends them to the frame being made.
@@ -27,7 +25,7 @@ int appendToSink(int c) {
 // when the terminal does not have it.
 std::string capBytes(const char* cap) {
   std::string out;
-  if (!present(cap)) return out;
+  if (!hasCapability(cap)) return out;
   std::string* saved = sink;
   sink = &out;
   tputs(cap, 1, appendToSink);
@@ -36,7 +34,7 @@ std::string capBytes(const char* cap) {
 }
 
 std::string withParam(const char* cap, int p) {
-  return present(cap) ? capBytes(tiparm(cap, p)) : std::string();
+  return hasCapability(cap) ? capBytes(tiparm(cap, p)) : std::string();
 }
 
 void appendUtf8(char32_t c, std::string& out) {
@@ -66,14 +64,14 @@ bool TerminfoWriter::suits(ColourDepth depth) {
   if (cur_term == nullptr) return false;
   for (const char* cap : {cursor_address, clear_screen, exit_attribute_mode, enter_bold_mode,
                           enter_reverse_mode, enter_blink_mode}) {
-    if (!present(cap)) return false;
+    if (!hasCapability(cap)) return false;
   }
   // A terminal that scrolls when its last column is written, or whose
   // attributes take up a cell, needs curses' care.
   if (auto_right_margin && !eat_newline_glitch) return false;
   if (magic_cookie_glitch > 0) return false;
   if (depth == ColourDepth::none) return true;
-  if (!present(set_a_foreground) || !present(set_a_background)) return false;
+  if (!hasCapability(set_a_foreground) || !hasCapability(set_a_background)) return false;
   return no_color_video <= 0 || (no_color_video & (kNcvReverse | kNcvBlink | kNcvBold)) == 0;
 }
 
@@ -85,20 +83,7 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
       terminalCols_(terminalCols) {}
 
 TerminfoWriter::Look TerminfoWriter::lookOf(const Cell& cell) const {
-  TerminalColours c = colours_.colours(cell.attr);
-  uint8_t code = c.invisible ? ' ' : cell.ch;
-  Look look;
-  look.ch = unicode_ ? pcToUnicode(code) : static_cast<char32_t>(pcToAscii(code));
-  look.fg = c.fg;
-  look.bg = c.bg;
-  if (colours_.depth() != ColourDepth::none && !defaultColours_) {
-    if (look.fg < 0) look.fg = COLOR_WHITE;
-    if (look.bg < 0) look.bg = COLOR_BLACK;
-  }
-  look.bold = c.bold;
-  look.reverse = c.reverse;
-  look.blink = c.blink;
-  return look;
+  return cellLook(cell, colours_, unicode_, defaultColours_);
 }
 
 bool TerminfoWriter::sameToSee(const Look& a, const Look& b) {
@@ -142,7 +127,7 @@ void TerminfoWriter::setPen(const Look& look, std::string& out) {
     bool turnsOff =
         (pen_.bold && !to.bold) || (pen_.reverse && !to.reverse) || (pen_.blink && !to.blink);
     bool toDefault = (to.fg < 0 && pen_.fg >= 0) || (to.bg < 0 && pen_.bg >= 0);
-    if (!turnsOff && (!toDefault || present(orig_pair))) {
+    if (!turnsOff && (!toDefault || hasCapability(orig_pair))) {
       std::string delta = modesOn(pen_, to);
       if (toDefault) {
         // Both colours back to the terminal's own, then those the cell needs.
@@ -171,7 +156,7 @@ void TerminfoWriter::moveTo(int x, int y, std::string& out) {
       int n = x - cursorX_;
       std::string right = withParam(parm_right_cursor, n);
       if (!right.empty() && right.size() < best.size()) best = std::move(right);
-      if (n == 1 && present(cursor_right)) {
+      if (n == 1 && hasCapability(cursor_right)) {
         std::string one = capBytes(cursor_right);
         if (one.size() < best.size()) best = std::move(one);
       }

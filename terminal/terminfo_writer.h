@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "terminal/cell_look.h"
 #include "terminal/colour_map.h"
 
 namespace pf {
@@ -41,15 +42,7 @@ class TerminfoWriter {
   std::string park();
 
  private:
-  // What a player sees of a cell: the character and its pen. For a blank
-  // without reverse video only the background shows (inkFree).
-  struct Look {
-    char32_t ch = U' ';
-    int fg = -1, bg = -1;
-    bool bold = false, reverse = false, blink = false;
-    bool inkFree() const { return ch == U' ' && !reverse; }
-    bool operator==(const Look&) const = default;
-  };
+  using Look = CellLook;
   struct Pen {
     int fg = -1, bg = -1;
     bool bold = false, reverse = false, blink = false;
