@@ -12,6 +12,7 @@
 #include "files/runtime_error.h"
 #include "files/visible_text.h"
 #include "terminal/terminal_platform.h"
+#include "terminal/tone_player.h"
 
 namespace pf {
 
@@ -71,16 +72,25 @@ int runProgram(const std::function<void(Console&)>& body, const ProgramSettings&
     std::fflush(stdout);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
-    return 128 + signal;
+    status = 128 + signal;
+  } else {
+    // Both may hold text from outside (a file's name, the terminal's type):
+    // their control bytes are shown, never sent.
+    if (!report.empty()) {
+      std::fputs(visibleText(report).c_str(), stdout);
+      std::fputs("\n", stdout);
+      std::fflush(stdout);
+    }
+    if (!complaint.empty()) std::fprintf(stderr, "%s\n", visibleText(complaint).c_str());
   }
-  // Both may hold text from outside (a file's name, the terminal's type):
-  // their control bytes are shown, never sent.
-  if (!report.empty()) {
-    std::fputs(visibleText(report).c_str(), stdout);
-    std::fputs("\n", stdout);
+  if (TonePlayer::leftAThread()) {
+    // The player's thread is stuck in the audio library and still uses the
+    // player: end here, before anything is destroyed, and without the exit
+    // handlers, which might wait on a lock that thread holds.
     std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(status);
   }
-  if (!complaint.empty()) std::fprintf(stderr, "%s\n", visibleText(complaint).c_str());
   return status;
 }
 

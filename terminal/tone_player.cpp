@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "terminal/sdl_audio_library.h"
 
@@ -24,32 +25,43 @@ int64_t samplesIn(std::chrono::milliseconds ms) {
   return static_cast<int64_t>(ms.count()) * TonePlayer::kSampleRate / 1000;
 }
 
-// Points standard error at /dev/null for its lifetime: the audio back ends
-// write there, and on a terminal that scars the screen.
+// While the device opens or closes, standard error points at /dev/null:
+// the audio back ends write there, and on a terminal that scars the screen.
+// Process-wide, so that the program's own thread can take it back when the
+// player's thread is stuck in the library.
+std::mutex stderrMutex;
+int savedStderr = -1;
+
+void quietStderr() {
+  std::lock_guard<std::mutex> lock(stderrMutex);
+  if (savedStderr >= 0) return;
+  std::fflush(stderr);
+  savedStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) {
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+}
+
+void restoreStderr() {
+  std::lock_guard<std::mutex> lock(stderrMutex);
+  if (savedStderr < 0) return;
+  std::fflush(stderr);
+  ::dup2(savedStderr, STDERR_FILENO);
+  ::close(savedStderr);
+  savedStderr = -1;
+}
+
 class QuietStderr {
  public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-      ::dup2(null, STDERR_FILENO);
-      ::close(null);
-    }
-  }
-  ~QuietStderr() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
-    }
-  }
+  QuietStderr() { quietStderr(); }
+  ~QuietStderr() { restoreStderr(); }
   QuietStderr(const QuietStderr&) = delete;
   QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
 };
+
+std::atomic<bool> anyThreadLeft{false};
 
 }  // namespace
 
@@ -102,21 +114,35 @@ void TonePlayer::drain(int maxMs) {
 }
 
 void TonePlayer::close() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!threadRunning_) return;
-    stop_ = true;
-  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!threadRunning_) return;
+  stop_ = true;
   wake_.notify_all();
+  // The thread may be stuck in the audio library (a sound server that never
+  // answers): the program's end never waits on it for long.
+  if (!ended_.wait_for(lock, kLongestClose, [this] { return threadEnded_; })) {
+    thread_.detach();
+    threadRunning_ = false;
+    failed_ = true;  // silent for good: the thread keeps this player's state
+    pending_.clear();
+    anyThreadLeft.store(true);
+    lock.unlock();
+    restoreStderr();
+    return;
+  }
+  lock.unlock();
   thread_.join();
-  std::lock_guard<std::mutex> lock(mutex_);
+  lock.lock();
   threadRunning_ = false;
+  threadEnded_ = false;
   stop_ = false;
   openWanted_ = false;
   pending_.clear();
   currentHz_ = 0;
   phase_ = 0;
 }
+
+bool TonePlayer::leftAThread() { return anyThreadLeft.load(); }
 
 bool TonePlayer::deviceOpen() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -190,6 +216,8 @@ void TonePlayer::run() {
     open_ = false;
   }
   if (library_ != nullptr && library_->threadCleanup != nullptr) library_->threadCleanup();
+  threadEnded_ = true;
+  ended_.notify_all();
 }
 
 bool TonePlayer::openDevice() {

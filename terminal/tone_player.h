@@ -72,8 +72,14 @@ class TonePlayer {
   // process stops.
   void drain(int maxMs = 200);
   // Closes the device and ends the player's thread; play() or expect()
-  // starts them again.
+  // starts them again. Waits at most kLongestClose: a thread stuck in the
+  // audio library is left behind, the player stays silent for good, and the
+  // owner must end the process (with _exit: runProgram does) rather than
+  // destroy the player under it.
   void close();
+  static constexpr std::chrono::milliseconds kLongestClose{50};
+  // True once any player of the process has left its thread behind.
+  static bool leftAThread();
 
   // The device's state, as the player's thread left it.
   bool deviceOpen() const;
@@ -104,8 +110,10 @@ class TonePlayer {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable ended_;
   std::thread thread_;
   bool threadRunning_ = false;
+  bool threadEnded_ = false;
   bool stop_ = false;
   bool openWanted_ = false;
   bool open_ = false;
