@@ -684,12 +684,11 @@ TEST_P(AudioLibraryLoad, OnlyTheGameLoadsItAfterItsFirstScreen) {
   t.waitExit(3000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, AudioLibraryLoad,
-                         ::testing::Values(AudioLoadCase{PENTAFLASH_BIN, "INSTRUCTIONS", true},
-                                           AudioLoadCase{SHOWDOCS_BIN, "THE KEYS", false}),
-                         [](const auto& info) {
-                           return std::string(info.param.loads ? "Game" : "Viewer");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, AudioLibraryLoad,
+    ::testing::Values(AudioLoadCase{PENTAFLASH_BIN, "INSTRUCTIONS", true},
+                      AudioLoadCase{SHOWDOCS_BIN, "THIS IS THE readme.txt FILE", false}),
+    [](const auto& info) { return std::string(info.param.loads ? "Game" : "Viewer"); });
 
 }  // namespace
 }  // namespace pf::e2e
