@@ -142,6 +142,8 @@ struct ToneCase {
   std::vector<ToneSpan> spans;
 };
 
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
+
 class ToneSequence : public ::testing::TestWithParam<ToneCase> {};
 
 TEST_P(ToneSequence, PlaysItsStepsWithoutGapsAndEndsSilent) {

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "support/case_name.h"
+
 namespace pf {
 namespace {
 
@@ -32,6 +34,10 @@ struct WindowCase {
   bool accepted;
 };
 
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << "from " << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+}
+
 class SetWindow : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(SetWindow, IsIgnoredOutOfRange) {
@@ -54,12 +60,13 @@ TEST_P(SetWindow, IsIgnoredOutOfRange) {
 INSTANTIATE_TEST_SUITE_P(Cases, SetWindow,
                          ::testing::Values(WindowCase{1, 1, 80, 25, true},
                                            WindowCase{5, 5, 5, 5, true},
-                                           WindowCase{6, 5, 5, 9, false},       // x1 > x2
-                                           WindowCase{5, 9, 9, 8, false},       // y1 > y2
-                                           WindowCase{0, 1, 10, 10, false},     // x1 < 1
-                                           WindowCase{1, 0, 10, 10, false},     // y1 < 1
-                                           WindowCase{75, 1, 81, 10, false},    // x2 > 80
-                                           WindowCase{1, 20, 10, 26, false}));  // y2 > 25
+                                           WindowCase{6, 5, 5, 9, false},      // x1 > x2
+                                           WindowCase{5, 9, 9, 8, false},      // y1 > y2
+                                           WindowCase{0, 1, 10, 10, false},    // x1 < 1
+                                           WindowCase{1, 0, 10, 10, false},    // y1 < 1
+                                           WindowCase{75, 1, 81, 10, false},   // x2 > 80
+                                           WindowCase{1, 20, 10, 26, false}),  // y2 > 25
+                         test::PrintedName());
 
 TEST(Screen, GotoOutsideTheWindowLeavesTheCursor) {
   Screen s;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "pty_terminal.h"
+#include "support/case_name.h"
 #include "terminal/colour_map.h"
 #include "terminal/pc_charset.h"
 
@@ -23,13 +24,7 @@ struct TerminalKind {
   ColourDepth depth;
 };
 
-std::string kindName(const ::testing::TestParamInfo<TerminalKind>& info) {
-  std::string name = std::string(info.param.term) + "_" + info.param.locale;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
+void PrintTo(const TerminalKind& c, std::ostream* os) { *os << c.term << " " << c.locale; }
 
 class GameScreens : public ::testing::TestWithParam<TerminalKind> {
  protected:
@@ -178,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalKind{"xterm", "C.UTF-8", ColourDepth::eight},
                       TerminalKind{"linux", "C.UTF-8", ColourDepth::eight},
                       TerminalKind{"xterm-256color", "C", ColourDepth::full256}),
-    kindName);
+    test::PrintedName());
 
 }  // namespace
 }  // namespace pf::e2e

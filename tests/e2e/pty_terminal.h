@@ -98,14 +98,12 @@ class PtyTerminal {
   // modes as they were at the start. Otherwise what is wrong.
   std::string restoreProblems();
 
-  // The program's process id (-1 when it did not start).
+  // The program's process id (the first of the prefix, when there is one;
+  // -1 when it did not start).
   pid_t programPid() const { return program_; }
 
   // Bytes the program has sent to the terminal so far.
   size_t bytesReceived() const { return bytes_; }
-
-  // The program's process id (the first of the prefix, when there is one).
-  pid_t pid() const { return program_; }
 
   bool cursorVisible() const { return cursorVisible_; }
   bool altScreen() const { return altScreen_; }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "pty_terminal.h"
+#include "support/case_name.h"
 
 namespace pf::e2e {
 namespace {
@@ -257,7 +258,7 @@ TEST_F(TerminalTest, AScrollingWindowSendsOnlyTheChangedCells) {
 TEST_F(TerminalTest, APauseWakesTheProgramOnce) {
   PtyTerminal& t = startProbe();
   auto switches = [&] {
-    std::ifstream status("/proc/" + std::to_string(t.pid()) + "/status");
+    std::ifstream status("/proc/" + std::to_string(t.programPid()) + "/status");
     std::string line;
     while (std::getline(status, line)) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
@@ -639,7 +640,10 @@ TEST_P(Programs, FirstScreenShowsAndCtrlCRestores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Programs,
-                         ::testing::Values(PENTAFLASH_BIN, PENTAFLASH_QUICK_BIN, SHOWDOCS_BIN));
+                         ::testing::Values(PENTAFLASH_BIN, PENTAFLASH_QUICK_BIN, SHOWDOCS_BIN),
+                         [](const auto& info) {
+                           return test::identifierOf(fs::path(info.param).filename().string());
+                         });
 
 bool mapsAudioLibrary(pid_t pid) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");

@@ -20,6 +20,7 @@
 #include "files/text_file.h"
 #include "game/dictionary.h"
 #include "game/top_ten.h"
+#include "support/case_name.h"
 #include "support/ordinary_user.h"
 #include "support/sim_game.h"
 
@@ -125,6 +126,8 @@ struct Sharing {
   bool unlisted = false;
 };
 
+void PrintTo(const Sharing& c, std::ostream* os) { *os << c.what; }
+
 class GameFilesRacing : public ::testing::TestWithParam<Sharing> {
  protected:
   // Runs checks with the folders laid out for the file `name`.
@@ -229,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Sharing{"one_folder", {"."}, "."},
                       Sharing{"two_folders_linking_to_a_third", {"a", "b"}, "store"},
                       Sharing{"a_folder_that_cannot_be_listed", {"shut"}, "shut", true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    PrintedName());
 
 }  // namespace
 }  // namespace pf::test

@@ -25,6 +25,7 @@
 #include "files/rewrite_lock.h"
 #include "files/runtime_error.h"
 #include "files/text_file.h"
+#include "support/case_name.h"
 #include "support/sim_game.h"
 
 namespace pf::test {
@@ -43,6 +44,8 @@ struct RewriteCase {
   int lines;  // lines of the old and the new content
 };
 
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.what; }
+
 class KilledWriter : public ::testing::TestWithParam<RewriteCase> {};
 
 // A writer killed at any of its system calls leaves the complete old file or
@@ -60,7 +63,7 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileWhole) {
 INSTANTIATE_TEST_SUITE_P(Cases, KilledWriter,
                          ::testing::Values(RewriteCase{"top_ten_sized", 20},
                                            RewriteCase{"several_buffers", 30000}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         PrintedName());
 
 // A writer killed at random moments of a long series of rewrites, without
 // tracing: the file is always one of the versions written.
@@ -92,6 +95,8 @@ struct LimitCase {
   rlim_t limit;  // bytes a file may hold
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.what; }
+
 class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 
 // A rewrite cut off by the file-size limit ends with the write error, takes
@@ -116,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileSizeLimit,
                          ::testing::Values(LimitCase{"nothing", 0}, LimitCase{"a_few_bytes", 100},
                                            LimitCase{"one_buffer_and_a_bit", 70000},
                                            LimitCase{"all_but_the_end", 270000}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         PrintedName());
 
 // The same on a file system that is really full: a 64 KiB tmpfs mounted in a
 // mount namespace of the child's own (needs the right to make one).

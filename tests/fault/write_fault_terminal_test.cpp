@@ -58,6 +58,8 @@ struct StartCase {
   const char* firstText;  // what its first screen shows
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.what; }
+
 class StartUnderFileSizeLimit : public ::testing::TestWithParam<StartCase> {};
 
 // A limit below the audio library's 64 MiB (as "ulimit -f 60000" sets):

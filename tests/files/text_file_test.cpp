@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "fault/file_helpers.h"
 #include "files/runtime_error.h"
+#include "support/case_name.h"
 #include "support/ordinary_user.h"
 #include "support/sim_game.h"
 
@@ -35,20 +35,13 @@ RuntimeError errorOf(const std::function<void()>& operation) {
   return RuntimeError{0, "no error"};
 }
 
-// A test name made of a case's description.
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (char c : std::string(info.param.what))
-    name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-  return name;
-}
-
 struct LineCase {
   const char* what;
   std::string bytes;
   std::vector<std::string> lines;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
 
 class ReadLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -87,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"a line of exactly 255 characters",
                                std::string(255, 'y') + "\r\nz",
                                {std::string(255, 'y'), "z"}}),
-    caseName<LineCase>);
+    test::PrintedName());
 
 TEST(TextFileRead, ShortTextKeepsFirstCharactersAndSkipsTheRestOfTheLine) {
   TempFolder folder;
@@ -144,6 +137,8 @@ struct NumberCase {
   std::vector<int> numbers;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.what; }
+
 class ReadNumbers : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ReadNumbers, SkipBlanksControlsAndLineEnds) {
@@ -180,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "6",
                                  {0}},
                       NumberCase{"empty file", "", {0, 0}}),
-    caseName<NumberCase>);
+    test::PrintedName());
 
 TEST(TextFileRead, TheRestOfANumbersLineStaysToBeRead) {
   TempFolder folder;
@@ -402,6 +397,8 @@ struct LinkCase {
   bool followed;             // the rewrite replaces store/f; else error 5
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.what; }
+
 class RewriteThroughLinks : public ::testing::TestWithParam<LinkCase> {};
 
 // A rewrite follows a link only when the link is the player's own or
@@ -475,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         LinkCase{
             "a chain of the file owner's links", {Owner::other, Owner::other}, Owner::other, true}),
-    caseName<LinkCase>);
+    test::PrintedName());
 
 TEST(TextFileNames, AreMatchedWithoutRegardToCaseWhenTheExactNameIsAbsent) {
   TempFolder folder;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/case_name.h"
+
 namespace pf {
 namespace {
 
@@ -13,6 +15,8 @@ struct Case {
   bool utf8;
   std::string shown;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class VisibleText : public ::testing::TestWithParam<Case> {};
 
@@ -45,7 +49,7 @@ const Case kCases[] = {
     {"empty", "", true, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(All, VisibleText, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(All, VisibleText, ::testing::ValuesIn(kCases), test::PrintedName());
 
 }  // namespace
 }  // namespace pf

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/round_fixture.h"
+#include "support/case_name.h"
 
 namespace pf::test {
 namespace {
@@ -33,6 +34,8 @@ struct CountCase {
   std::string pool;
   std::string shown;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << "pool of " << c.pool.size(); }
 
 class RemainingLetters : public ::testing::TestWithParam<CountCase> {};
 
@@ -68,7 +71,8 @@ TEST_P(RemainingLetters, BoxShowsThePoolLengthWhiteOnMagentaAndLeavesTheCentreBo
 INSTANTIATE_TEST_SUITE_P(Counts, RemainingLetters,
                          ::testing::Values(CountCase{std::string(LetterDistribution), "100"},
                                            CountCase{"ABCDEFG", "7"}, CountCase{"Q", "1"},
-                                           CountCase{"", "0"}));
+                                           CountCase{"", "0"}),
+                         PrintedName());
 
 // The centre box as the deal finds it: just cleared by the count box.
 void prepareDeal(RoundGame& sg) { showRemainingLetters(sg.game); }
@@ -77,6 +81,10 @@ struct DrawCase {
   int scripted;      // the value the random source gives (taken modulo the length)
   int expectedFrom;  // 1-based pool position expected to be dealt
 };
+
+void PrintTo(const DrawCase& c, std::ostream* os) {
+  *os << "random " << c.scripted << " deals " << c.expectedFrom;
+}
 
 class DealDraw : public ::testing::TestWithParam<DrawCase> {};
 
@@ -102,7 +110,8 @@ TEST_P(DealDraw, TakesThePositionRandomBelowTheLengthGivesPlusOne) {
 // the pool's length.
 INSTANTIATE_TEST_SUITE_P(Positions, DealDraw,
                          ::testing::Values(DrawCase{0, 1}, DrawCase{47, 48}, DrawCase{99, 100},
-                                           DrawCase{100, 1}, DrawCase{199, 100}));
+                                           DrawCase{100, 1}, DrawCase{199, 100}),
+                         PrintedName());
 
 TEST(DealOneLetter, DrawsOverTheShrinkingPoolLength) {
   RoundGame sg(PacingProfile::quick);
@@ -211,6 +220,11 @@ struct PauseCase {
   uint64_t pauseMs;
 };
 
+void PrintTo(const PauseCase& c, std::ostream* os) {
+  *os << (c.standard ? "standard" : "quick") << " round " << c.round
+      << (c.tieBreaker == 'y' ? " tie-breaker" : "");
+}
+
 class DealPause : public ::testing::TestWithParam<PauseCase> {};
 
 TEST_P(DealPause, LastsByProfileAndRound) {
@@ -233,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rounds, DealPause,
     ::testing::Values(PauseCase{true, 1, 'n', 6000}, PauseCase{true, 2, 'n', 5000},
                       PauseCase{true, 3, 'n', 4000}, PauseCase{true, 3, 'y', 4000},
-                      PauseCase{false, 1, 'n', 0}, PauseCase{false, 3, 'y', 0}));
+                      PauseCase{false, 1, 'n', 0}, PauseCase{false, 3, 'y', 0}),
+    PrintedName());
 
 TEST(DealOneLetter, BlankCellsShowAsCyanHolesBetweenBrownLetters) {
   for (bool standard : {true, false}) {

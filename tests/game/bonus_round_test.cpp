@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/recorded_game.h"
+#include "support/case_name.h"
 #include "support/sim_game.h"
 
 namespace pf {
@@ -214,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Around101530, BonusTiming,
                                            TimingCase{"10:17:40", 0, 130'000, false},
                                            TimingCase{"11:15:50", 0, 3'620'000, true},
                                            // Hundredths are not compared: 59.6 s after 10:15:30.50.
-                                           TimingCase{"10:16:30.10", 50, 59'600, false}));
+                                           TimingCase{"10:16:30.10", 50, 59'600, false}),
+                         test::PrintedName());
 
 TEST_F(BonusRoundTest, AnswerJudgedAfterTheTimeIsUpStillCounts) {
   answerAt(75'000, "x");
@@ -389,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadBonusAnswer,
                          ::testing::Values(TypedCase{"crane", "crane"}, TypedCase{"CrAnE", "crane"},
                                            TypedCase{"cra1e", "craQe"}, TypedCase{"a b c", "a@b@c"},
                                            TypedCase{"cranes", "n"}, TypedCase{"cran", "n"},
-                                           TypedCase{"", "n"}, TypedCase{"n", "n"}));
+                                           TypedCase{"", "n"}, TypedCase{"n", "n"}),
+                         test::PrintedName());
 
 TEST(ReadBonusAnswerPrompt, ShowsThePromptInTheLettersBox) {
   RecordedGame rg;

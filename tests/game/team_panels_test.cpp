@@ -6,6 +6,7 @@
 
 #include "console/kit.h"
 #include "game/round_fixture.h"
+#include "support/case_name.h"
 
 namespace pf::test {
 namespace {
@@ -138,6 +139,10 @@ struct IntroCase {
   int passes;  // writes after the burst, each with its pause
 };
 
+void PrintTo(const IntroCase& c, std::ostream* os) {
+  *os << (c.standard ? "standard" : "quick") << " " << c.keys.size() << " keys at " << c.typedAt;
+}
+
 class RoundIntro : public ::testing::TestWithParam<IntroCase> {};
 
 TEST_P(RoundIntro, WritesTheBurstThenOnePausedWritePerPassUntilEnterIsRead) {
@@ -161,11 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IntroCase{true, "\r", 0, 1}, IntroCase{false, "\r", 0, 1},
                       IntroCase{true, "\r", 2500, 4}, IntroCase{false, "\r", 500, 4},
                       IntroCase{true, "xy\r", 0, 3}, IntroCase{false, "q\x1b\r", 0, 3}),
-    [](const auto& info) {
-      const IntroCase& c = info.param;
-      return std::string(c.standard ? "standard" : "quick") + "_" + std::to_string(c.keys.size()) +
-             "keys_at" + std::to_string(c.typedAt);
-    });
+    PrintedName());
 
 TEST(RoundIntroScreen, NamesTheRoundInTheBannerAndStreamsMagentaText) {
   RoundGame sg;

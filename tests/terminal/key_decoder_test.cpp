@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace pf {
 namespace {
 
@@ -39,6 +41,8 @@ struct Case {
   std::string bytes;
   std::vector<KeyEvent> keys;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class KeySequences : public ::testing::TestWithParam<Case> {};
 
@@ -159,7 +163,7 @@ const Case kCases[] = {
     {"mouse report cut short by the wait", "\x1b[M !", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(All, KeySequences, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(All, KeySequences, ::testing::ValuesIn(kCases), test::PrintedName());
 
 // Every sequence of the table gives the same keys however its bytes are
 // split across reads.

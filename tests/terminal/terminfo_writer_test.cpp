@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/case_name.h"
 #include "terminal/pc_charset.h"
 
 namespace pf {
@@ -239,7 +240,8 @@ TEST_P(TerminfoWriterOn, SendsNoMoreThanTheChange) {
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminfoWriterOn,
                          ::testing::Values(Kind{"xterm-256color", true}, Kind{"xterm", true},
                                            Kind{"linux", true}, Kind{"screen", true},
-                                           Kind{"vt100", true}, Kind{"xterm-256color", false}));
+                                           Kind{"vt100", true}, Kind{"xterm-256color", false}),
+                         test::PrintedName());
 
 // Where the description lacks what the writer needs, curses draws.
 TEST(TerminfoWriter, LeavesTerminalsWithoutCursorAddressingToCurses) {
