@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <string>
 
-#include "files/file_names.h"
+#include "files/replacement_target.h"
 #include "files/runtime_error.h"
 
 namespace pf {
@@ -19,33 +18,33 @@ RewriteLock::RewriteLock(std::string_view name) {
   // A rewrite replaces the file by rename, so the file locked may be
   // replaced (or a link retargeted) while this waits for it: the lock holds
   // once it is on the file that is still the one a rewrite would replace.
-  // O_NONBLOCK so that a FIFO in the file's place cannot hang the open.
   for (;;) {
-    std::optional<std::string> target = replacementTarget(resolveName(shown));
-    if (!target) throw fileError(ioerror::kAccessDenied, "open", shown);
-    const std::string& path = *target;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) throw fileError(errorNumberFor(errno, ioerror::kFileNotFound, path), "open", shown);
+    ReplacementTarget target = findReplacementTarget(shown);
+    if (!target.file) throw fileError(ioerror::kFileNotFound, "open", shown);
+    if (!S_ISREG(target.file->st_mode)) throw fileError(ioerror::kAccessDenied, "open", shown);
+    // The file is opened in the folder found, and is not followed if it has
+    // become a link meanwhile; O_NONBLOCK so that a FIFO put in its place
+    // cannot hang the open.
+    UniqueFd fd(::openat(target.folder.get(), target.name.c_str(),
+                         O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.valid()) {
+      if (errno == ENOENT || errno == ELOOP) continue;  // replaced meanwhile
+      throw fileError(errorNumberFor(errno, ioerror::kAccessDenied, {}), "open", shown);
+    }
     struct stat held;
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-      ::close(fd);
+    if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode))
       throw fileError(ioerror::kAccessDenied, "open", shown);
-    }
+    if (!sameFile(held, *target.file)) continue;
     int locked;
-    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
     }
-    if (locked != 0) {
-      int err = errno;
-      ::close(fd);
-      throw fileError(errorNumberFor(err, ioerror::kAccessDenied, path), "lock", shown);
-    }
-    struct stat now;
-    if (::lstat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev &&
-        now.st_ino == held.st_ino && replacementTarget(resolveName(shown)) == target) {
-      fd_ = fd;
+    if (locked != 0)
+      throw fileError(errorNumberFor(errno, ioerror::kAccessDenied, {}), "lock", shown);
+    ReplacementTarget now = findReplacementTarget(shown);
+    if (now.file && sameFile(*now.file, held)) {
+      fd_ = fd.release();
       return;
     }
-    ::close(fd);
   }
 }
 

@@ -14,7 +14,9 @@ namespace pf {
 // when it dies. The file must exist (it is read first); one that cannot be
 // locked ends the program with a run-time error, so no rewrite goes on
 // unguarded: the errors of a read for a file that is missing or cannot be
-// read, and error 5 for a link a rewrite may not follow.
+// read, and error 5 for a link a rewrite may not follow. The file locked is
+// the one found and opened in its folder, as a rewrite finds it, so a
+// folder swapped on the way cannot move the lock elsewhere.
 class RewriteLock {
  public:
   explicit RewriteLock(std::string_view name);

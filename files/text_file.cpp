@@ -16,9 +16,13 @@
 #include <string>
 
 #include "files/file_names.h"
+#include "files/replacement_target.h"
+#include "files/rewrite_test_hook.h"
 #include "files/runtime_error.h"
 
 namespace pf {
+
+void (*rewriteTestHook)(RewriteStage) = nullptr;
 
 namespace {
 
@@ -49,10 +53,16 @@ bool writeAll(int fd, const char* data, size_t size) {
 std::string tempPrefix(const std::string& base) { return "." + base + ".new."; }
 
 // Removes the temporary files that writers killed in the middle of a rewrite
-// of this file left behind: those whose process no longer runs.
-void removeLeftoverTemps(const std::string& folder, const std::string& base) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
+// of this file left behind in its folder: those whose process no longer
+// runs. A folder that cannot be listed keeps them.
+void removeLeftoverTemps(int folder, const std::string& base) {
+  int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return;
+  DIR* dir = ::fdopendir(listFd);
+  if (dir == nullptr) {
+    ::close(listFd);
+    return;
+  }
   std::string prefix = tempPrefix(base);
   while (dirent* entry = ::readdir(dir)) {
     const char* entryName = entry->d_name;
@@ -62,25 +72,30 @@ void removeLeftoverTemps(const std::string& folder, const std::string& base) {
     long pid = std::strtol(digits, &end, 10);
     if (end == digits || *end != '\0' || pid <= 0 || pid > INT_MAX) continue;
     bool gone = pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-    if (gone) ::unlinkat(::dirfd(dir), entryName, 0);
+    if (gone) ::unlinkat(folder, entryName, 0);
   }
   ::closedir(dir);
 }
+
+// How often a rewrite looks for its file again when the file found is
+// replaced before it could be opened.
+constexpr int kFindAttempts = 8;
 
 }  // namespace
 
 struct TextFile::Impl {
   enum class Mode { closed, reading, writing } mode = Mode::closed;
   int fd = -1;
-  std::string path;  // reading: the file opened; writing: the file to replace
-  std::string temp;  // writing: the temporary file that receives the content
+  std::string path;  // reading: the file opened
+  // Writing: the file to replace, and the temporary file beside it (a name
+  // in the same folder) that receives the content.
+  ReplacementTarget target;
+  std::string temp;
   // Reading: bytes of the file from offset `pos` to `buffer.size()`.
   // Writing: bytes not yet handed to the temporary file.
   std::string buffer;
   size_t pos = 0;
   bool physicalEnd = false;
-  mode_t perms = 0;
-  bool keepPerms = false;
 
   ~Impl() { abandon(); }
 
@@ -89,8 +104,9 @@ struct TextFile::Impl {
   void abandon() {
     if (fd >= 0) ::close(fd);
     fd = -1;
-    if (mode == Mode::writing && !temp.empty()) ::unlink(temp.c_str());
+    if (mode == Mode::writing && !temp.empty()) ::unlinkat(target.folder.get(), temp.c_str(), 0);
     mode = Mode::closed;
+    target = ReplacementTarget{};
     temp.clear();
     buffer.clear();
     pos = 0;
@@ -132,7 +148,7 @@ struct TextFile::Impl {
   void flush(const std::string& name) {
     if (!writeAll(fd, buffer.data(), buffer.size())) {
       int err = errno;
-      failWith(errorNumberFor(err, ioerror::kDiskWrite, path), "write", name);
+      failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "write", name);
     }
     buffer.clear();
   }
@@ -170,6 +186,35 @@ void TextFile::openRead() {
   f.mode = Impl::Mode::reading;
 }
 
+namespace {
+
+// Finds the file a rewrite of `name` replaces and checks that it may be
+// replaced: a regular file that the user may write, seen by a descriptor of
+// its own so that what was checked is what is replaced. A file that changes
+// between finding and opening is looked for again.
+ReplacementTarget checkedTarget(const std::string& name) {
+  for (int attempt = 0; attempt < kFindAttempts; ++attempt) {
+    ReplacementTarget target = findReplacementTarget(name);
+    if (!target.file) return target;
+    if (!S_ISREG(target.file->st_mode)) fail(ioerror::kAccessDenied, "open", name);
+    // Opening for writing proves the right to write; O_NONBLOCK so that a
+    // FIFO put in the file's place meanwhile cannot hang the open.
+    UniqueFd old(::openat(target.folder.get(), target.name.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!old.valid() && errno != ELOOP && errno != ENOENT && errno != ENXIO)
+      fail(errorNumberFor(errno, ioerror::kAccessDenied, {}), "open", name);
+    struct stat st;
+    if (old.valid() && ::fstat(old.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        sameFile(st, *target.file)) {
+      target.file = st;
+      return target;
+    }
+  }
+  fail(ioerror::kAccessDenied, "open", name);
+}
+
+}  // namespace
+
 void TextFile::openWrite() {
   if (!impl_) impl_ = std::make_unique<Impl>();
   Impl& f = *impl_;
@@ -181,34 +226,29 @@ void TextFile::openWrite() {
   }();
   (void)ignoreFileSizeSignal;
 
-  std::optional<std::string> target = replacementTarget(resolveName(name_));
-  if (!target) fail(ioerror::kAccessDenied, "open", name_);
-  f.path = *target;
-  struct stat st;
-  f.keepPerms = ::stat(f.path.c_str(), &st) == 0;
-  if (f.keepPerms) {
-    if (!S_ISREG(st.st_mode) || ::access(f.path.c_str(), W_OK) != 0)
-      fail(ioerror::kAccessDenied, "open", name_);
-    f.perms = st.st_mode & 07777;
-  }
-  std::string folder = folderOf(f.path);
-  std::string base = baseOf(f.path);
-  removeLeftoverTemps(folder, base);
-  f.temp = folder + "/" + tempPrefix(base) + std::to_string(::getpid());
-  ::unlink(f.temp.c_str());
-  int fd = ::open(f.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  f.target = checkedTarget(name_);
+  const int folder = f.target.folder.get();
+  if (rewriteTestHook) rewriteTestHook(RewriteStage::checked);
+  removeLeftoverTemps(folder, f.target.name);
+  std::string temp = tempPrefix(f.target.name) + std::to_string(::getpid());
+  ::unlinkat(folder, temp.c_str(), 0);
+  int fd =
+      ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     int err = errno;
-    f.temp.clear();
-    fail(errorNumberFor(err, ioerror::kDiskWrite, f.path), "open", name_);
+    f.target = ReplacementTarget{};
+    fail(errorNumberFor(err, ioerror::kDiskWrite, {}), "open", name_);
   }
-  if (f.keepPerms) {
-    // Best effort: an owner that cannot be kept does not stop the rewrite.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-    }
-  }
+  f.temp = temp;
   f.fd = fd;
   f.mode = Impl::Mode::writing;
+  if (f.target.file) {
+    // The new file gets the owner of the one it replaces where the system
+    // lets the user give it (root, or a group of the user's own); it is the
+    // user's otherwise.
+    if (::fchown(fd, f.target.file->st_uid, f.target.file->st_gid) != 0) {
+    }
+  }
 }
 
 void TextFile::close() {
@@ -218,26 +258,29 @@ void TextFile::close() {
     f.abandon();
     return;
   }
-  // The new content reaches the disk in the temporary file, and only then
-  // replaces the old file by rename; the folder is flushed so the rename
-  // itself survives a crash.
+  // The new content reaches the disk in the temporary file, with the old
+  // file's permission bits, and only then replaces the old file by rename;
+  // the folder is flushed so the rename itself survives a crash.
   f.flush(name_);
-  if ((f.keepPerms && ::fchmod(f.fd, f.perms) != 0) || ::fsync(f.fd) != 0) {
+  if ((f.target.file && ::fchmod(f.fd, f.target.file->st_mode & 07777) != 0) ||
+      ::fsync(f.fd) != 0) {
     int err = errno;
-    f.failWith(errorNumberFor(err, ioerror::kDiskWrite, f.path), "write", name_);
+    f.failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "write", name_);
   }
   int fd = f.fd;
   f.fd = -1;
   if (::close(fd) != 0) {
     int err = errno;
-    f.failWith(errorNumberFor(err, ioerror::kDiskWrite, f.path), "close", name_);
+    f.failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "close", name_);
   }
-  if (::rename(f.temp.c_str(), f.path.c_str()) != 0) {
+  if (rewriteTestHook) rewriteTestHook(RewriteStage::replacing);
+  const int folder = f.target.folder.get();
+  if (::renameat(folder, f.temp.c_str(), folder, f.target.name.c_str()) != 0) {
     int err = errno;
-    f.failWith(errorNumberFor(err, ioerror::kDiskWrite, f.path), "close", name_);
+    f.failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "close", name_);
   }
   f.temp.clear();
-  int dfd = ::open(folderOf(f.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

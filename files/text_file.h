@@ -7,16 +7,19 @@
 //
 // A file opened for writing is written to a temporary file beside it
 // (".<name>.new.<pid>"), flushed to disk and renamed over the old one on
-// close, keeping the old file's permission bits; the folder is flushed after
-// the rename. The old file stays whole until the new one is: a rewrite that
-// fails, or that is abandoned (the handle destroyed or opened again before
-// close), removes its temporary file, and the temporary files of writers
-// that were killed are removed by the next rewrite of the same file. A file
-// without write permission is not replaced (error 5). Through a symbolic
-// link, a rewrite replaces the file the link leads to, and only when the
-// link belongs to the user running the program or to that file's owner;
-// through any other link it is error 5 and nothing is written. Reading
-// follows any link.
+// close, keeping the old file's permission bits (and its owner where the
+// system allows); the folder is flushed after the rename. The old file
+// stays whole until the new one is: a rewrite that fails, or that is
+// abandoned (the handle destroyed or opened again before close), removes
+// its temporary file, and the temporary files of writers that were killed
+// are removed by the next rewrite of the same file. A file without write
+// permission is not replaced (error 5). Through symbolic links, a rewrite
+// replaces the file they lead to, following only links that belong to the
+// user running the program, to root or to the owner of what they lead to
+// (findReplacementTarget); through any other link it is error 5 and
+// nothing is written. The way to the file is checked once and the rewrite
+// then works in the folder it found, so swapping a folder or a link on the
+// way meanwhile cannot move it. Reading follows any link.
 #pragma once
 
 #include <cstdint>
