@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
       PENTAFLASH_PROGRAM,
       "A word-spotting party game for two teams sharing one keyboard and one 80x25 screen.",
       true,
-      {"dictiona", "WORDS", "TP"}};
+      pf::deliveredFilesOf("pentaflash")};
   pf::ProgramStart start = pf::startProgram(program, argc, argv);
   if (!start.run) return start.status;
   return pf::runProgram(

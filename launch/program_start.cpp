@@ -1,11 +1,14 @@
 #include "launch/program_start.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,14 +17,19 @@
 #include "files/file_names.h"
 #include "files/play_folder.h"
 #include "files/visible_text.h"
+#include "launch/delivered_files.h"
 
-// Set by the build: the project's version, and the installed files' folder
-// relative to the folder the programs are installed in.
+// Set by the build: the project's version, and the installed files' folder,
+// relative to the folder the programs are installed in and as an absolute
+// path.
 #ifndef PENTAFLASH_VERSION
 #define PENTAFLASH_VERSION "unknown"
 #endif
 #ifndef PENTAFLASH_DATA_FROM_PROGRAM
-#define PENTAFLASH_DATA_FROM_PROGRAM "../share/pentaflash"
+#define PENTAFLASH_DATA_FROM_PROGRAM "../share/games/pentaflash"
+#endif
+#ifndef PENTAFLASH_INSTALLED_DATA
+#define PENTAFLASH_INSTALLED_DATA "/usr/local/share/games/pentaflash"
 #endif
 
 namespace pf {
@@ -54,17 +62,40 @@ ProgramStart endWith(int status) { return {false, status, false}; }
 
 }  // namespace
 
-std::string installedDataFolder() {
-  char path[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return PENTAFLASH_DATA_FROM_PROGRAM;
-  path[n] = '\0';
+std::vector<std::string> deliveredFileNames() {
+  std::vector<std::string> names;
+  for (const DeliveredFile& file : kDeliveredFiles) names.emplace_back(file.name);
+  return names;
+}
+
+std::vector<std::string> deliveredFilesOf(std::string_view program) {
+  std::vector<std::string> names;
+  for (const DeliveredFile& file : kDeliveredFiles)
+    if (file.program == program) names.emplace_back(file.name);
+  return names;
+}
+
+std::string installedDataFolderFor(const char* exePath) {
+  if (exePath == nullptr || exePath[0] != '/') return PENTAFLASH_INSTALLED_DATA;
   std::filesystem::path folder =
-      std::filesystem::path(folderOf(path)) / PENTAFLASH_DATA_FROM_PROGRAM;
+      std::filesystem::path(folderOf(exePath)) / PENTAFLASH_DATA_FROM_PROGRAM;
   return folder.lexically_normal().string();
 }
 
+std::string installedDataFolder() {
+  char path[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return installedDataFolderFor(nullptr);
+  path[n] = '\0';
+  return installedDataFolderFor(path);
+}
+
 ProgramStart startProgram(const ProgramDescription& program, int argc, const char* const* argv) {
+  // Before anything is written: a limit on the size of files (ulimit -f)
+  // must never kill the program, so an over-long write fails instead and is
+  // reported (a copy into the player's folder here, a file of the game's
+  // later as its run-time error).
+  std::signal(SIGXFSZ, SIG_IGN);
   // The player's locale from the start: messages show the characters of
   // its set and escape the bytes it would take as commands.
   std::setlocale(LC_ALL, "");
@@ -90,25 +121,35 @@ ProgramStart startProgram(const ProgramDescription& program, int argc, const cha
   // Without a terminal the program only says it needs one: nothing is
   // touched, so the player's folder is not set up either.
   bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
-  if (!choice.current && terminal) {
-    if (choice.folder.empty()) {
-      std::fprintf(stderr,
-                   "%s: no folder to play in: the current folder holds none of the game's files "
-                   "and neither XDG_DATA_HOME nor HOME names a folder\n",
-                   program.name.c_str());
-      return endWith(1);
-    }
-    try {
-      setUpPlayerFolder(choice.folder, installedDataFolder(), kDeliveredFiles);
-    } catch (const PlayFolderError& error) {
-      std::fprintf(stderr, "%s: %s\n", program.name.c_str(), visibleText(error.what()).c_str());
-      return endWith(1);
-    }
-    if (::chdir(choice.folder.c_str()) != 0) {
-      std::fprintf(stderr, "%s: cannot enter %s: %s\n", program.name.c_str(),
-                   visibleText(choice.folder).c_str(), std::strerror(errno));
-      return endWith(1);
-    }
+  if (!terminal) return {true, 0, line.mute};
+  std::string installed = installedDataFolder();
+  auto refuse = [&](const std::string& problem) {
+    std::fprintf(stderr, "%s: %s\n", program.name.c_str(), visibleText(problem).c_str());
+    return endWith(1);
+  };
+  if (choice.current) {
+    OpenFolder here(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (here.fd() >= 0 && sameFolder(here.fd(), installed))
+      return refuse(
+          "the current folder holds the installed files, which every player's folder "
+          "is made from, and is not played in: start the program in another folder");
+    return {true, 0, line.mute};
+  }
+  if (choice.folder.empty())
+    return refuse(
+        "no folder to play in: the current folder holds none of the game's files and neither "
+        "XDG_DATA_HOME nor HOME names a folder");
+  try {
+    OpenFolder folder = openPlayerFolder(choice.folder);
+    if (sameFolder(folder.fd(), installed))
+      return refuse("the player's folder " + choice.folder +
+                    " is the installed files' folder, which is never played in: set "
+                    "XDG_DATA_HOME to another folder");
+    setUpPlayerFolder(folder, choice.folder, installed, deliveredFileNames());
+    if (::fchdir(folder.fd()) != 0)
+      return refuse("cannot enter " + choice.folder + ": " + std::strerror(errno));
+  } catch (const PlayFolderError& error) {
+    return refuse(error.what());
   }
   return {true, 0, line.mute};
 }

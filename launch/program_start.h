@@ -4,15 +4,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "launch/command_line.h"
 
 namespace pf {
 
-// The files installed with the programs, which a player's folder is set up
-// from.
-inline const std::vector<std::string> kDeliveredFiles = {
-    "dictiona", "WORDS", "TP", "readme.txt", "benefits.txt", "registry.txt"};
+// The delivered files' names, in the order they are listed.
+std::vector<std::string> deliveredFileNames();
+// Those of them that make a folder this program's play folder: the files
+// it plays with ("pentaflash" for both games, "showdocs").
+std::vector<std::string> deliveredFilesOf(std::string_view program);
 
 struct ProgramStart {
   bool run = false;  // false: the program ends now, with status
@@ -23,11 +26,17 @@ struct ProgramStart {
 // Without a terminal it goes on at once to the program, which then says it
 // needs one. Messages go to standard output (help, version) and standard error
 // (misuse, a folder that cannot be used). Exit statuses: 0 after --help or
-// --version, 2 for a misuse, 1 when there is no folder to play in.
+// --version, 2 for a misuse, 1 when there is no folder to play in (none
+// named, one that cannot be made or filled, one of another user's, or the
+// installed files' own folder, which is never played in).
 ProgramStart startProgram(const ProgramDescription& program, int argc, const char* const* argv);
 
-// The installed files: their folder relative to this program's own
-// executable, as the install placed them.
+// The installed files' folder: relative to this program's own executable,
+// as the install placed them; where the system cannot say where the
+// executable is, the absolute folder the build installs them to (never one
+// relative to the current folder, which anyone may have prepared).
 std::string installedDataFolder();
+// The same for an executable at exePath; nullptr when it is not known.
+std::string installedDataFolderFor(const char* exePath);
 
 }  // namespace pf

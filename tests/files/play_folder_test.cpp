@@ -1,18 +1,26 @@
 #include "files/play_folder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/folder_entries.h"
+#include "support/ordinary_user.h"
 #include "support/sim_game.h"
 
 namespace pf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::entriesOf;
 using test::TempFolder;
 
 const std::vector<std::string> kGameFiles = {"dictiona", "WORDS", "TP"};
@@ -126,6 +134,136 @@ TEST_F(PlayerFolderSetUp, AFolderThatCannotBeMadeIsReportedWithItsName) {
     EXPECT_NE(std::string(error.what()).find((here_.path() / "home").string()), std::string::npos)
         << error.what();
   }
+}
+
+// The process id of a process that has ended.
+pid_t endedProcess() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(PlayerFolderSetUp, RemovesWhatACopyCutOffByAnEarlierRunLeft) {
+  fs::create_directories(player_);
+  std::string dead = ".setup-" + std::to_string(endedProcess()) + "-";
+  std::string alive = ".setup-" + std::to_string(::getppid()) + "-";
+  here_.write("home/.local/share/pentaflash/" + dead + "dictiona", "instal");
+  here_.write("home/.local/share/pentaflash/" + dead + "TP", "");
+  // A copy that a running program is making, and a file of the player's
+  // that only looks like one.
+  here_.write("home/.local/share/pentaflash/" + alive + "WORDS", "installed W");
+  here_.write("home/.local/share/pentaflash/" + dead + "notes", "mine");
+  setUp();
+  EXPECT_EQ(entriesOf(player_),
+            (std::vector<std::string>{alive + "WORDS", dead + "notes", "TP", "WORDS", "dictiona"}));
+  EXPECT_EQ(read("home/.local/share/pentaflash/dictiona"), "installed dictiona\r\n");
+}
+
+// Under a limit on the size of files, with the signal ignored as the
+// programs ignore it: the copy that does not fit is reported, and neither
+// it nor its temporary file is left.
+TEST_F(PlayerFolderSetUp, ACopyCutOffByTheFileSizeLimitIsReportedAndLeavesNothing) {
+  here_.write("installed/WORDS", std::string(20000, 'w'));
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{5 * 1024, 5 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      setUp();
+    } catch (const PlayFolderError& error) {
+      std::string what = error.what();
+      bool named = what.find((player_ / "WORDS").string()) != std::string::npos;
+      bool why = what.find("File too large") != std::string::npos &&
+                 what.find("ulimit -f is below its 20000 bytes") != std::string::npos;
+      ::_exit(named && why ? 0 : 3);
+    }
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the message does not say what and why; 4: no error";
+  // dictiona was copied before WORDS; nothing of WORDS remains.
+  EXPECT_EQ(entriesOf(player_), (std::vector<std::string>{"dictiona"}));
+  setUp();  // without the limit, the next run completes the folder
+  EXPECT_EQ(read("home/.local/share/pentaflash/WORDS"), std::string(20000, 'w'));
+}
+
+// Links and folders planted by another user on the way to the player's
+// folder (in an XDG_DATA_HOME shared with others) are refused, and nothing
+// is written where they lead.
+class PlantedPlayerFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    fs::create_directories(here_.path() / "installed");
+    here_.write("installed/TP", "installed TP\r\n");
+    fs::create_directories(shared_);
+    fs::create_directories(victim_);
+  }
+  // A symbolic link at `at` to `to`, owned by owner.
+  void link(const fs::path& to, const fs::path& at, uid_t owner) {
+    fs::create_directory_symlink(to, at);
+    ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0);
+  }
+  // The set-up's error, or "" when it went through.
+  std::string setUp(const fs::path& folder) {
+    try {
+      setUpPlayerFolder(folder.string(), (here_.path() / "installed").string(), {"TP"});
+    } catch (const PlayFolderError& error) {
+      return error.what();
+    }
+    return "";
+  }
+
+  TempFolder here_;
+  fs::path shared_ = here_.path() / "shared";  // XDG_DATA_HOME
+  fs::path victim_ = here_.path() / "victim";  // where a planted link leads
+};
+
+TEST_F(PlantedPlayerFolder, ALinkOfAnotherUsersAsTheFolderIsRefused) {
+  link(victim_, shared_ / "pentaflash", test::kOtherUser);
+  std::string error = setUp(shared_ / "pentaflash");
+  EXPECT_NE(error.find("the link " + (shared_ / "pentaflash").string() + " belongs to user 4242"),
+            std::string::npos)
+      << error;
+  EXPECT_TRUE(fs::is_empty(victim_));
+}
+
+TEST_F(PlantedPlayerFolder, ALinkOfAnotherUsersOnTheWayIsRefused) {
+  link(victim_, here_.path() / "data", test::kOtherUser);
+  std::string error = setUp(here_.path() / "data/pentaflash");
+  EXPECT_NE(error.find("the link " + (here_.path() / "data").string() + " belongs to user 4242"),
+            std::string::npos)
+      << error;
+  EXPECT_TRUE(fs::is_empty(victim_));
+}
+
+TEST_F(PlantedPlayerFolder, AFolderOfAnotherUsersIsRefused) {
+  fs::create_directory(shared_ / "pentaflash");
+  ASSERT_EQ(::chown((shared_ / "pentaflash").c_str(), test::kOtherUser, test::kOtherUser), 0);
+  std::string error = setUp(shared_ / "pentaflash");
+  EXPECT_NE(error.find("the folder " + (shared_ / "pentaflash").string() + " belongs to user 4242"),
+            std::string::npos)
+      << error;
+  EXPECT_TRUE(fs::is_empty(shared_ / "pentaflash"));
+}
+
+TEST_F(PlantedPlayerFolder, TheLinksOfThePlayerAndOfRootAreFollowed) {
+  // The player is root here; a relative link, then an absolute one.
+  link("../victim", shared_ / "pentaflash", 0);
+  EXPECT_EQ(setUp(shared_ / "pentaflash"), "");
+  EXPECT_EQ(here_.read("victim/TP"), "installed TP\r\n");
+  // An ordinary player follows root's link to the player's own folder.
+  fs::path mine = here_.path() / "mine";
+  fs::create_directory(mine);
+  ASSERT_EQ(::chown(mine.c_str(), 65534, 65534), 0);  // the ordinary user's
+  link(mine, here_.path() / "roots-link", 0);
+  test::asOrdinaryUser(here_,
+                       [&] { EXPECT_EQ(setUp(here_.path() / "roots-link/pentaflash"), ""); });
+  EXPECT_EQ(here_.read("mine/pentaflash/TP"), "installed TP\r\n");
 }
 
 }  // namespace

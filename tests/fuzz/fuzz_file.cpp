@@ -5,18 +5,30 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace pf::test {
 
 namespace {
 
-std::string scratchFolder() {
+// Made on the first input and removed, with whatever the targets wrote in
+// it, when the program exits.
+const std::string& scratchFolder() {
   static const std::string folder = [] {
     std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
                           "/pentaflash-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
   }();
+  static const bool removedAtExit = [] {
+    return std::atexit([] {
+             std::error_code ignored;
+             std::filesystem::remove_all(scratchFolder(), ignored);
+           }) == 0;
+  }();
+  (void)removedAtExit;
   return folder;
 }
 
