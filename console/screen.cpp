@@ -1,12 +1,27 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 namespace pf {
 
+namespace {
+// The last stamp handed out, shared by every screen.
+std::atomic<uint64_t> lastStamp{0};
+}  // namespace
+
 Screen::Screen() {
   for (int y = 0; y < kHeight; ++y) order_[y] = static_cast<uint8_t>(y);
+  touchRows(1, kHeight);
+}
+
+void Screen::touch(int y) {
+  stamps_[static_cast<size_t>(y - 1)] = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void Screen::touchRows(int top, int bottom) {
+  for (int y = top; y <= bottom; ++y) touch(y);
 }
 
 bool Screen::operator==(const Screen& other) const {
@@ -29,6 +44,7 @@ void Screen::setWindow(int x1, int y1, int x2, int y2) {
 void Screen::blankRow(int absY) {
   Row& row = rows_[order_[absY - 1]];
   std::fill(row.begin() + window_.x1 - 1, row.begin() + window_.x2, Cell{' ', attr_});
+  touch(absY);
 }
 
 void Screen::clearWindow() {
@@ -40,6 +56,7 @@ void Screen::clearWindow() {
 void Screen::deleteLine() { scrollRows(cursorRow(), window_.y2); }
 
 void Screen::scrollRows(int top, int bottom) {
+  touchRows(top, bottom);
   if (window_.width() == kWidth) {
     // The top row's storage goes round to the bottom, to be blanked there.
     std::rotate(order_.begin() + top - 1, order_.begin() + top, order_.begin() + bottom);
@@ -79,7 +96,8 @@ void Screen::lineEnd() {
 }
 
 void Screen::writeChar(uint8_t ch) {
-  cell(cursorColumn(), cursorRow()) = Cell{ch, attr_};
+  at(cursorColumn(), cursorRow()) = Cell{ch, attr_};
+  touch(cursorRow());
   if (curX_ < window_.width())
     ++curX_;
   else
@@ -91,7 +109,7 @@ void Screen::writeText(std::string_view text) {
   while (!text.empty()) {
     size_t room = static_cast<size_t>(window_.width() - curX_ + 1);
     size_t count = std::min(room, text.size());
-    Cell* out = &cell(cursorColumn(), cursorRow());
+    Cell* out = &cell(cursorColumn(), cursorRow());  // a write of the row
     for (size_t i = 0; i < count; ++i) out[i] = Cell{static_cast<uint8_t>(text[i]), attr_};
     text.remove_prefix(count);
     if (count == room) {
@@ -113,7 +131,7 @@ void Screen::backspace() {
   } else {
     return;
   }
-  cell(cursorColumn(), cursorRow()) = Cell{' ', attr_};
+  cell(cursorColumn(), cursorRow()) = Cell{' ', attr_};  // a write of the row
 }
 
 std::string Screen::rowText(int y, int x1, int x2) const {

@@ -1,6 +1,8 @@
 // The 80x25 text screen held in memory: cells, the current window, the
 // cursor and the current attribute. Every rule of writing, wrapping,
 // scrolling and deleting lines is decided here; nothing here does I/O.
+// Each row carries a stamp that changes whenever the row is written, so that
+// whoever draws the screen looks only at the rows written since it last did.
 #pragma once
 
 #include <array>
@@ -81,9 +83,17 @@ class Screen {
   // steps back, onto the end of the row above when it stands in column 1.
   void backspace();
 
-  // Absolute, 1-based cell access.
+  // Absolute, 1-based cell access. Access that may write counts as a
+  // write of the row.
   const Cell& cell(int x, int y) const { return rows_[order_[y - 1]][x - 1]; }
-  Cell& cell(int x, int y) { return rows_[order_[y - 1]][x - 1]; }
+  Cell& cell(int x, int y) {
+    touch(y);
+    return at(x, y);
+  }
+  // The stamp of row y (1-based): a number no other writing of any row of
+  // any screen has had. Two screens (or one screen at two times) whose row y
+  // has the same stamp hold the same cells in it, since copies carry it.
+  uint64_t rowStamp(int y) const { return stamps_[y - 1]; }
   const Window& window() const { return window_; }
   const Attribute& attribute() const { return attr_; }
   // The cursor in absolute coordinates.
@@ -104,12 +114,17 @@ class Screen {
   // the bottom one.
   void scrollRows(int top, int bottom);
   void blankRow(int absY);
+  Cell& at(int x, int y) { return rows_[order_[y - 1]][x - 1]; }
+  // Row y (absolute) has been written: it takes a new stamp.
+  void touch(int y);
+  void touchRows(int top, int bottom);
 
   // The rows are kept in any order, and order_ says which one is shown on
   // each screen row: a window as wide as the screen scrolls by turning the
   // order round, the cost of one row however many rows it has.
   std::array<Row, kHeight> rows_{};
   std::array<uint8_t, kHeight> order_{};
+  std::array<uint64_t, kHeight> stamps_{};  // by screen row
   Window window_{};
   int curX_ = 1, curY_ = 1;
   Attribute attr_{};

@@ -7,6 +7,10 @@
 #undef lines
 #undef columns
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "terminal/terminfo_capability.h"
 
 namespace pf {
@@ -55,6 +59,13 @@ void appendUtf8(char32_t c, std::string& out) {
   }
 }
 
+size_t glyphBytes(char32_t c, bool unicode) {
+  if (!unicode || c < 0x80) return 1;
+  return c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+size_t at(int x, int y) { return static_cast<size_t>((y - 1) * Screen::kWidth + x - 1); }
+
 // The no_color_video bits of the attributes drawn here: reverse, blink, bold.
 constexpr int kNcvReverse = 4, kNcvBlink = 8, kNcvBold = 32;
 
@@ -76,14 +87,46 @@ bool TerminfoWriter::suits(ColourDepth depth) {
 }
 
 TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool defaultColours,
-                               int terminalCols)
+                               int terminalCols, int terminalRows)
     : colours_(colours),
       unicode_(unicode),
       defaultColours_(defaultColours),
-      terminalCols_(terminalCols) {}
+      terminalCols_(terminalCols),
+      terminalRows_(terminalRows) {
+  if (cur_term == nullptr) return;
+  caps_.sgr0 = capBytes(exit_attribute_mode);
+  caps_.clear = capBytes(clear_screen);
+  caps_.el = capBytes(clr_eol);
+  caps_.cr = capBytes(carriage_return);
+  caps_.cuf1 = capBytes(cursor_right);
+  caps_.cub1 = capBytes(cursor_left);
+  caps_.bold = capBytes(enter_bold_mode);
+  caps_.reverse = capBytes(enter_reverse_mode);
+  caps_.blink = capBytes(enter_blink_mode);
+  caps_.origPair = capBytes(orig_pair);
+  caps_.bce = back_color_erase;
+  // A line feed moves down a row; whether the terminal's line discipline
+  // adds a carriage return or not, after one it lands in the first column.
+  caps_.newlineDown =
+      !caps_.cr.empty() && hasCapability(cursor_down) && std::strcmp(cursor_down, "\n") == 0;
+  for (int n = 1; n <= Screen::kWidth; ++n) {
+    size_t bytes = withParam(parm_right_cursor, n).size();
+    if (bytes == 0) bytes = n == 1 && !caps_.cuf1.empty() ? caps_.cuf1.size() : 8;
+    caps_.cuf[static_cast<size_t>(n)] = static_cast<uint8_t>(bytes);
+  }
+}
 
 TerminfoWriter::Look TerminfoWriter::lookOf(const Cell& cell) const {
   return cellLook(cell, colours_, unicode_, defaultColours_);
+}
+
+void TerminfoWriter::looksOfRow(const Screen& wanted, int y, RowLooks& out) const {
+  const Cell* row = &wanted.cell(1, y);
+  for (int x = 0; x < Screen::kWidth; ++x) {
+    // Neighbours often share a cell: its look is worked out once.
+    out[static_cast<size_t>(x)] =
+        x > 0 && row[x] == row[x - 1] ? out[static_cast<size_t>(x - 1)] : lookOf(row[x]);
+  }
 }
 
 bool TerminfoWriter::sameToSee(const Look& a, const Look& b) {
@@ -92,17 +135,24 @@ bool TerminfoWriter::sameToSee(const Look& a, const Look& b) {
 }
 
 bool TerminfoWriter::penShows(const Look& look) const {
-  if (!penKnown_) return false;
-  if (look.inkFree()) return pen_.bg == look.bg && !pen_.reverse;
-  return pen_ == Pen{look.fg, look.bg, look.bold, look.reverse, look.blink};
+  const Pen& pen = shown_.pen;
+  if (!shown_.penKnown) return false;
+  if (look.inkFree()) return pen.bg == look.bg && !pen.reverse;
+  return pen == Pen{look.fg, look.bg, look.bold, look.reverse, look.blink};
 }
 
-void TerminfoWriter::setPen(const Look& look, std::string& out) {
-  auto modesOn = [](const Pen& from, const Pen& to) {
+bool TerminfoWriter::penErasesTo(int bg) const {
+  const Pen& pen = shown_.pen;
+  return shown_.penKnown && pen.bg == bg && !pen.reverse && !pen.blink && canEraseTo(bg);
+}
+
+void TerminfoWriter::setPen(const Look& look, std::string& out, bool forErase) {
+  Pen& pen = shown_.pen;
+  auto modesOn = [this](const Pen& from, const Pen& to) {
     std::string s;
-    if (to.bold && !from.bold) s += capBytes(enter_bold_mode);
-    if (to.reverse && !from.reverse) s += capBytes(enter_reverse_mode);
-    if (to.blink && !from.blink) s += capBytes(enter_blink_mode);
+    if (to.bold && !from.bold) s += caps_.bold;
+    if (to.reverse && !from.reverse) s += caps_.reverse;
+    if (to.blink && !from.blink) s += caps_.blink;
     return s;
   };
   auto coloursOf = [](const Pen& to) {
@@ -116,26 +166,26 @@ void TerminfoWriter::setPen(const Look& look, std::string& out) {
   // needs; a blank needs only its background.
   Pen fresh = look.inkFree() ? Pen{-1, look.bg}
                              : Pen{look.fg, look.bg, look.bold, look.reverse, look.blink};
-  std::string best = capBytes(exit_attribute_mode) + modesOn(Pen{}, fresh) + coloursOf(fresh);
+  std::string best = caps_.sgr0 + modesOn(Pen{}, fresh) + coloursOf(fresh);
   Pen bestPen = fresh;
 
   // From the pen as it stands, where only attributes are turned on: there is
   // no way to turn one off alone.
-  if (penKnown_) {
-    Pen to = look.inkFree() ? Pen{pen_.fg, look.bg, pen_.bold, false, pen_.blink}
+  if (shown_.penKnown) {
+    Pen to = look.inkFree() ? Pen{pen.fg, look.bg, pen.bold, false, pen.blink && !forErase}
                             : Pen{look.fg, look.bg, look.bold, look.reverse, look.blink};
     bool turnsOff =
-        (pen_.bold && !to.bold) || (pen_.reverse && !to.reverse) || (pen_.blink && !to.blink);
-    bool toDefault = (to.fg < 0 && pen_.fg >= 0) || (to.bg < 0 && pen_.bg >= 0);
-    if (!turnsOff && (!toDefault || hasCapability(orig_pair))) {
-      std::string delta = modesOn(pen_, to);
+        (pen.bold && !to.bold) || (pen.reverse && !to.reverse) || (pen.blink && !to.blink);
+    bool toDefault = (to.fg < 0 && pen.fg >= 0) || (to.bg < 0 && pen.bg >= 0);
+    if (!turnsOff && (!toDefault || !caps_.origPair.empty())) {
+      std::string delta = modesOn(pen, to);
       if (toDefault) {
         // Both colours back to the terminal's own, then those the cell needs.
         if (look.inkFree()) to.fg = -1;
-        delta += capBytes(orig_pair) + coloursOf(to);
+        delta += caps_.origPair + coloursOf(to);
       } else {
-        if (to.fg != pen_.fg) delta += withParam(set_a_foreground, to.fg);
-        if (to.bg != pen_.bg) delta += withParam(set_a_background, to.bg);
+        if (to.fg != pen.fg) delta += withParam(set_a_foreground, to.fg);
+        if (to.bg != pen.bg) delta += withParam(set_a_background, to.bg);
       }
       if (delta.size() <= best.size()) {
         best = std::move(delta);
@@ -144,50 +194,67 @@ void TerminfoWriter::setPen(const Look& look, std::string& out) {
     }
   }
   out += best;
-  pen_ = bestPen;
-  penKnown_ = true;
+  pen = bestPen;
+  shown_.penKnown = true;
+}
+
+bool TerminfoWriter::rewriteFits(int x1, int x2, int y, std::string& out, size_t limit) const {
+  if (!shown_.valid) return false;
+  for (int x = x1; x < x2; ++x) {
+    const Look& cell = shown_.looks[at(x, y)];
+    if (!penShows(cell)) return false;
+    if (unicode_) {
+      appendUtf8(cell.ch, out);
+    } else {
+      out.push_back(static_cast<char>(cell.ch));
+    }
+    if (out.size() >= limit) return false;
+  }
+  return true;
 }
 
 void TerminfoWriter::moveTo(int x, int y, std::string& out) {
-  if (cursorKnown_ && cursorX_ == x && cursorY_ == y) return;
+  Shown& s = shown_;
+  if (s.cursorKnown && s.cursorX == x && s.cursorY == y) return;
   std::string best = capBytes(tiparm(cursor_address, y - 1, x - 1));
-  if (cursorKnown_ && cursorY_ == y) {
-    if (x > cursorX_) {
-      int n = x - cursorX_;
-      std::string right = withParam(parm_right_cursor, n);
-      if (!right.empty() && right.size() < best.size()) best = std::move(right);
-      if (n == 1 && hasCapability(cursor_right)) {
-        std::string one = capBytes(cursor_right);
-        if (one.size() < best.size()) best = std::move(one);
-      }
-      // Or the unchanged cells between written again, where the pen shows
-      // them as they are.
-      if (shownValid_) {
-        std::string again;
-        bool fits = true;
-        for (int gx = cursorX_; gx < x && fits; ++gx) {
-          const Look& cell = shown_[static_cast<size_t>((y - 1) * Screen::kWidth + gx - 1)];
-          fits = penShows(cell);
-          if (fits) {
-            if (unicode_) {
-              appendUtf8(cell.ch, again);
-            } else {
-              again.push_back(static_cast<char>(cell.ch));
-            }
-          }
-          fits = fits && again.size() < best.size();
-        }
-        if (fits) best = std::move(again);
-      }
+  auto consider = [&best](std::string candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  };
+  // From the first column of row y to column x: a move right, or the cells
+  // between written again.
+  auto fromColumnOne = [&](std::string lead) {
+    if (x == 1) return lead;
+    std::string again = lead;
+    if (rewriteFits(1, x, y, again, best.size())) return again;
+    std::string right = withParam(parm_right_cursor, x - 1);
+    return right.empty() ? std::string() : lead + right;
+  };
+  if (s.cursorKnown) {
+    int cx = s.cursorX, cy = s.cursorY;
+    if (cy == y && x > cx) {
+      consider(withParam(parm_right_cursor, x - cx));
+      if (x - cx == 1) consider(caps_.cuf1);
+      std::string again;
+      if (rewriteFits(cx, x, y, again, best.size())) consider(std::move(again));
+    } else if (cy == y) {
+      consider(withParam(column_address, x - 1));
+      consider(withParam(parm_left_cursor, cx - x));
+      if (cx - x == 1) consider(caps_.cub1);
+      if (!caps_.cr.empty()) consider(fromColumnOne(caps_.cr));
     } else {
-      std::string column = withParam(column_address, x - 1);
-      if (!column.empty() && column.size() < best.size()) best = std::move(column);
+      if (x == cx) {
+        consider(withParam(row_address, y - 1));
+        consider(y > cy ? withParam(parm_down_cursor, y - cy) : withParam(parm_up_cursor, cy - y));
+      }
+      // Down by line feeds, never past the field's last row: nothing scrolls.
+      if (y > cy && caps_.newlineDown && y - cy < static_cast<int>(best.size()))
+        consider(fromColumnOne(caps_.cr + std::string(static_cast<size_t>(y - cy), '\n')));
     }
   }
   out += best;
-  cursorX_ = x;
-  cursorY_ = y;
-  cursorKnown_ = true;
+  s.cursorX = x;
+  s.cursorY = y;
+  s.cursorKnown = true;
 }
 
 void TerminfoWriter::putGlyph(char32_t ch, std::string& out) {
@@ -198,51 +265,209 @@ void TerminfoWriter::putGlyph(char32_t ch, std::string& out) {
   }
   // In the terminal's last column the cursor waits in the margin, where
   // terminals differ: the next move is an absolute one.
-  if (++cursorX_ > terminalCols_) cursorKnown_ = false;
+  if (++shown_.cursorX > terminalCols_) shown_.cursorKnown = false;
+}
+
+size_t TerminfoWriter::plainCost(int x1, int x2, int y, const RowLooks& want) const {
+  size_t bytes = 0;
+  int gap = 0;
+  for (int x = x1; x <= x2; ++x) {
+    const Look& look = want[static_cast<size_t>(x - 1)];
+    if (sameToSee(look, shown_.looks[at(x, y)])) {
+      ++gap;
+      continue;
+    }
+    if (gap > 0 && bytes > 0)
+      bytes += std::min(static_cast<size_t>(gap) * glyphBytes(look.ch, unicode_),
+                        static_cast<size_t>(caps_.cuf[static_cast<size_t>(gap)]));
+    gap = 0;
+    bytes += glyphBytes(look.ch, unicode_);
+  }
+  return bytes;
+}
+
+void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out) {
+  Look* shown = &shown_.looks[at(1, y)];
+  constexpr int kW = Screen::kWidth;
+  int plainUntil = 0;
+  for (int x = 1; x <= kW;) {
+    const Look& look = want[static_cast<size_t>(x - 1)];
+    if (sameToSee(look, shown[x - 1])) {
+      ++x;
+      continue;
+    }
+    if (x > plainUntil) {
+      // The run of cells that look as this one, and the last of them that
+      // changed: one erase or one repeated character may cost less than
+      // writing them.
+      int end = x, lastChanged = x;
+      while (end < kW && sameToSee(want[static_cast<size_t>(end)], look)) {
+        ++end;
+        if (!sameToSee(want[static_cast<size_t>(end - 1)], shown[end - 1])) lastChanged = end;
+      }
+      int n = lastChanged - x + 1;
+      bool laterChanges = false;
+      for (int after = lastChanged + 1; after <= kW && !laterChanges; ++after)
+        laterChanges = !sameToSee(want[static_cast<size_t>(after - 1)], shown[after - 1]);
+      enum class Way { plain, toLineEnd, chars, repeat } way = Way::plain;
+      size_t best = plainCost(x, lastChanged, y, want);
+      std::string eraseChars, repeat;
+      bool erasable = look.inkFree() && canEraseTo(look.bg);
+      // The erase to the line's end reaches the terminal's last column.
+      if (erasable && end == kW && terminalCols_ == kW && !caps_.el.empty() &&
+          caps_.el.size() < best) {
+        best = caps_.el.size();
+        way = Way::toLineEnd;
+      }
+      if (erasable && n > 1) {
+        eraseChars = withParam(erase_chars, n);
+        size_t cost = eraseChars.size() + (laterChanges ? caps_.cuf[static_cast<size_t>(n)] : 0);
+        if (!eraseChars.empty() && cost < best) {
+          best = cost;
+          way = Way::chars;
+        }
+      }
+      if (n > 1 && look.ch < 0x80 && hasCapability(repeat_char)) {
+        repeat = capBytes(tiparm(repeat_char, static_cast<int>(look.ch), n));
+        if (!repeat.empty() && repeat.size() < best) {
+          best = repeat.size();
+          way = Way::repeat;
+        }
+      }
+      if (way != Way::plain) {
+        moveTo(x, y, out);
+        if (way == Way::repeat) {
+          if (!penShows(look)) setPen(look, out);
+          out += repeat;
+          shown_.cursorX += n;
+          // Some emulators leave the cursor of a repeat that ends next to
+          // the last column in the margin: the next move is an absolute one.
+          if (shown_.cursorX >= terminalCols_) shown_.cursorKnown = false;
+        } else {
+          if (!penErasesTo(look.bg)) setPen(look, out, true);
+          if (way == Way::toLineEnd) {
+            out += caps_.el;
+            n = kW - x + 1;
+          } else {
+            out += eraseChars;
+          }
+        }
+        Look blank = look;
+        if (way != Way::repeat) blank = Look{U' ', -1, look.bg};
+        std::fill(shown + x - 1, shown + x - 1 + n, blank);
+        x += n;
+        continue;
+      }
+      plainUntil = lastChanged;
+    }
+    moveTo(x, y, out);
+    if (!penShows(look)) setPen(look, out);
+    putGlyph(look.ch, out);
+    shown[x - 1] = look;
+    ++x;
+  }
+}
+
+void TerminfoWriter::recordRow(const Screen& wanted, int y) {
+  const Cell* row = &wanted.cell(1, y);
+  std::copy(row, row + Screen::kWidth, shown_.cells.begin() + static_cast<long>(at(1, y)));
+  shown_.stamps[static_cast<size_t>(y - 1)] = wanted.rowStamp(y);
+}
+
+void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
+  std::array<RowLooks, Screen::kHeight> looks;
+  for (int y = 1; y <= Screen::kHeight; ++y)
+    looksOfRow(wanted, y, looks[static_cast<size_t>(y - 1)]);
+  // Where the terminal erases in the pen's background and is no larger than
+  // the field, it is cleared in the background most blanks have.
+  int clearBg = -1;
+  if (caps_.bce && terminalCols_ == Screen::kWidth && terminalRows_ == Screen::kHeight) {
+    std::array<int, 257> count{};
+    for (const RowLooks& row : looks)
+      for (const Look& look : row)
+        if (look.inkFree()) ++count[static_cast<size_t>(look.bg + 1)];
+    clearBg = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin()) - 1;
+  }
+  out += caps_.sgr0;
+  shown_.pen = Pen{};
+  shown_.penKnown = true;
+  if (clearBg >= 0) setPen(Look{U' ', -1, clearBg}, out, true);
+  out += caps_.clear;
+  shown_.cursorX = shown_.cursorY = 1;
+  shown_.cursorKnown = true;
+  shown_.looks.fill(Look{U' ', -1, clearBg});
+  shown_.valid = true;
+  for (int y = 1; y <= Screen::kHeight; ++y) {
+    drawRow(y, looks[static_cast<size_t>(y - 1)], out);
+    recordRow(wanted, y);
+  }
 }
 
 std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
   std::string out;
-  if (everything || !shownValid_) {
-    out += capBytes(exit_attribute_mode);
-    pen_ = Pen{};
-    penKnown_ = true;
-    out += capBytes(clear_screen);
-    cursorX_ = cursorY_ = 1;
-    cursorKnown_ = true;
-    shown_.fill(Look{});
-    shownValid_ = true;
+  if (everything || !shown_.valid) {
+    drawAll(wanted, out);
+    moveTo(wanted.cursorColumn(), wanted.cursorRow(), out);
+    return out;
   }
+  // Only the rows written since they were drawn, and in them only the cells
+  // that are not the ones drawn, can look different.
+  std::array<bool, Screen::kHeight> rowChanged{};
+  int changedCells = 0;
   for (int y = 1; y <= Screen::kHeight; ++y) {
-    for (int x = 1; x <= Screen::kWidth; ++x) {
-      Look look = lookOf(wanted.cell(x, y));
-      Look& shown = shown_[static_cast<size_t>((y - 1) * Screen::kWidth + x - 1)];
-      if (sameToSee(look, shown)) continue;
-      moveTo(x, y, out);
-      if (!penShows(look)) setPen(look, out);
-      putGlyph(look.ch, out);
-      shown = look;
+    if (wanted.rowStamp(y) == shown_.stamps[static_cast<size_t>(y - 1)]) continue;
+    const Cell* row = &wanted.cell(1, y);
+    const Cell* drawn = &shown_.cells[at(1, y)];
+    int differ = 0;
+    for (int x = 0; x < Screen::kWidth; ++x) differ += row[x] != drawn[x];
+    if (differ == 0) {
+      shown_.stamps[static_cast<size_t>(y - 1)] = wanted.rowStamp(y);
+      continue;
     }
+    rowChanged[static_cast<size_t>(y - 1)] = true;
+    changedCells += differ;
+  }
+  // A change of most of the screen may cost less from a cleared terminal.
+  std::optional<Shown> cleared;
+  std::string fromClear;
+  if (changedCells >= kCells / 4) {
+    Shown before = shown_;
+    drawAll(wanted, fromClear);
+    moveTo(wanted.cursorColumn(), wanted.cursorRow(), fromClear);
+    cleared = shown_;
+    shown_ = before;
+  }
+  RowLooks want;
+  for (int y = 1; y <= Screen::kHeight; ++y) {
+    if (!rowChanged[static_cast<size_t>(y - 1)]) continue;
+    looksOfRow(wanted, y, want);
+    drawRow(y, want, out);
+    recordRow(wanted, y);
   }
   moveTo(wanted.cursorColumn(), wanted.cursorRow(), out);
+  if (cleared && fromClear.size() < out.size()) {
+    shown_ = *cleared;
+    return fromClear;
+  }
   return out;
 }
 
-void TerminfoWriter::resized(int terminalCols) {
+void TerminfoWriter::resized(int terminalCols, int terminalRows) {
   terminalCols_ = terminalCols;
-  shownValid_ = false;
-  cursorKnown_ = false;
+  terminalRows_ = terminalRows;
+  shown_.valid = false;
+  shown_.cursorKnown = false;
 }
 
 std::string TerminfoWriter::park() {
   std::string out;
-  if (!penKnown_ || !(pen_ == Pen{})) {
-    out += capBytes(exit_attribute_mode);
-    out += capBytes(orig_pair);
+  if (!shown_.penKnown || !(shown_.pen == Pen{})) {
+    out += caps_.sgr0;
+    out += caps_.origPair;
   }
-  penKnown_ = false;
-  cursorKnown_ = false;
-  shownValid_ = false;
+  shown_.penKnown = false;
+  shown_.cursorKnown = false;
+  shown_.valid = false;
   return out;
 }
 

@@ -1,13 +1,18 @@
 // Draws the field straight through the capabilities of the terminal's
 // terminfo description, as a terminal multiplexer's tty layer does: only the
-// cells that look different from what the terminal shows, each run after one
-// cursor move (or by rewriting the few unchanged cells between), with only
-// the changes of colour and attribute the next cell needs. curses' own
-// update would scroll rows and send both colours around every blank. Every
-// sequence comes from the description that curses has set up.
+// cells that look different from what the terminal shows, each run after the
+// cheapest cursor move (or by rewriting the few unchanged cells between),
+// with only the changes of colour and attribute the next cell needs. Runs of
+// one look go out as one erase (to the line's end or of n characters) or one
+// repeated character where the description has them and they cost less, and
+// a screen that changes almost everywhere is cleared first. Only the rows the
+// screen model wrote since the last frame are looked at. curses' own update
+// would scroll rows and send both colours around every blank. Every sequence
+// comes from the description that curses has set up.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/screen.h"
@@ -27,49 +32,92 @@ class TerminfoWriter {
   // Colours drawn as the table gives them; a default colour is drawn as
   // white on black unless the terminal can show its own default colours.
   // unicode: characters in UTF-8, otherwise their ASCII stand-ins.
-  // terminalCols: the width of the whole terminal, where a written cell
-  // leaves the cursor in the margin.
-  TerminfoWriter(const ColourTable& colours, bool unicode, bool defaultColours, int terminalCols);
+  // terminalCols, terminalRows: the size of the whole terminal. A written
+  // cell in its last column leaves the cursor in the margin; erasing reaches
+  // beyond the field only where the terminal is the field's size.
+  TerminfoWriter(const ColourTable& colours, bool unicode, bool defaultColours, int terminalCols,
+                 int terminalRows = Screen::kHeight);
 
   // The bytes that bring the terminal from what it shows to `wanted`, the
   // cursor left at wanted's. With everything (or when what the terminal
   // shows is unknown) it clears the terminal first and draws all the field.
   std::string frame(const Screen& wanted, bool everything);
   // The terminal has a new size: what it shows is unknown.
-  void resized(int terminalCols);
+  void resized(int terminalCols, int terminalRows = Screen::kHeight);
   // The bytes that give the terminal back its normal attributes and
   // colours, for leaving; afterwards what the terminal shows is unknown.
   std::string park();
 
  private:
+  static constexpr int kCells = Screen::kWidth * Screen::kHeight;
+
   using Look = CellLook;
   struct Pen {
     int fg = -1, bg = -1;
     bool bold = false, reverse = false, blink = false;
     bool operator==(const Pen&) const = default;
   };
+  using RowLooks = std::array<Look, Screen::kWidth>;
+
+  // What the terminal shows, and where its pen and cursor stand.
+  struct Shown {
+    std::array<Look, kCells> looks{};
+    // The screen's cells and row stamps the looks were last drawn from: a
+    // row whose stamp is unchanged holds the same cells, and is skipped.
+    std::array<Cell, kCells> cells{};
+    std::array<uint64_t, Screen::kHeight> stamps{};
+    bool valid = false;
+    Pen pen;
+    bool penKnown = false;
+    int cursorX = 1, cursorY = 1;
+    bool cursorKnown = false;
+  };
+
+  // The sequences without parameters, read from the description once.
+  struct Caps {
+    std::string sgr0, clear, el, cr, cuf1, cub1, bold, reverse, blink, origPair;
+    bool bce = false;
+    bool newlineDown = false;                       // cud1 is a line feed
+    std::array<uint8_t, Screen::kWidth + 1> cuf{};  // bytes of a move n right
+  };
 
   Look lookOf(const Cell& cell) const;
+  void looksOfRow(const Screen& wanted, int y, RowLooks& out) const;
   static bool sameToSee(const Look& a, const Look& b);
   // Whether writing the look with the pen as it stands shows it right.
   bool penShows(const Look& look) const;
-  // The cheapest way to make the pen show the look, applied.
-  void setPen(const Look& look, std::string& out);
+  // Whether an erase with the pen as it stands leaves blanks of this
+  // background: the terminal erases in the pen's background (or, without
+  // back_color_erase, in its default one), and blink or reverse video
+  // would tint the erased cells on some terminals.
+  bool penErasesTo(int bg) const;
+  bool canEraseTo(int bg) const { return caps_.bce || bg < 0; }
+  // The cheapest way to make the pen show the look, applied; forErase also
+  // leaves blink and reverse video off.
+  void setPen(const Look& look, std::string& out, bool forErase = false);
   // The cheapest way to bring the cursor to (x, y) (1-based), applied.
   void moveTo(int x, int y, std::string& out);
+  // The unchanged cells from x1 up to x2 (not included) of row y written
+  // again, where the pen shows them as they are; false otherwise.
+  bool rewriteFits(int x1, int x2, int y, std::string& out, size_t limit) const;
   void putGlyph(char32_t ch, std::string& out);
+
+  // Everything from a cleared terminal.
+  void drawAll(const Screen& wanted, std::string& out);
+  // The cells of row y that look different from what the terminal shows.
+  void drawRow(int y, const RowLooks& want, std::string& out);
+  // Bytes to write the changed cells of x1..x2 of row y one by one.
+  size_t plainCost(int x1, int x2, int y, const RowLooks& want) const;
+  // The row's stamp and cells, as drawn.
+  void recordRow(const Screen& wanted, int y);
 
   ColourTable colours_;
   bool unicode_ = true;
   bool defaultColours_ = true;
   int terminalCols_ = Screen::kWidth;
-
-  std::array<Look, Screen::kWidth * Screen::kHeight> shown_{};
-  bool shownValid_ = false;
-  Pen pen_;
-  bool penKnown_ = false;
-  int cursorX_ = 1, cursorY_ = 1;
-  bool cursorKnown_ = false;
+  int terminalRows_ = Screen::kHeight;
+  Caps caps_;
+  Shown shown_;
 };
 
 }  // namespace pf

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/case_name.h"
 
@@ -303,6 +307,91 @@ TEST(Screen, EqualByTheirCellsWindowCursorAndAttribute) {
   copy.setWindow(1, 1, 80, 25);
   copy.gotoXY(scrolled.whereX(), scrolled.whereY());
   EXPECT_EQ(copy, scrolled);
+}
+
+// What one operation writes: the rows whose stamps change, and no others.
+struct StampCase {
+  const char* name;
+  std::function<void(Screen&)> op;
+  std::vector<int> rowsWritten;
+};
+
+std::ostream& operator<<(std::ostream& out, const StampCase& c) { return out << c.name; }
+
+class RowStamps : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(RowStamps, ChangeForExactlyTheRowsWritten) {
+  Screen s;
+  s.setWindow(11, 5, 30, 9);  // five rows of twenty columns
+  s.gotoXY(1, 3);
+  std::array<uint64_t, Screen::kHeight> before{};
+  for (int y = 1; y <= Screen::kHeight; ++y) before[y - 1] = s.rowStamp(y);
+  GetParam().op(s);
+  std::vector<int> written;
+  for (int y = 1; y <= Screen::kHeight; ++y)
+    if (s.rowStamp(y) != before[y - 1]) written.push_back(y);
+  EXPECT_EQ(written, GetParam().rowsWritten) << s.picture();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, RowStamps,
+    ::testing::Values(
+        StampCase{"Character", [](Screen& s) { s.writeChar('a'); }, {7}},
+        StampCase{"TextOverARowEnd", [](Screen& s) { s.writeText(std::string(25, 'b')); }, {7, 8}},
+        StampCase{"TextScrollingTheWindow",
+                  [](Screen& s) {
+                    s.gotoXY(1, 5);
+                    s.writeText(std::string(25, 'c'));
+                  },
+                  {5, 6, 7, 8, 9}},
+        StampCase{"ClearWindow", [](Screen& s) { s.clearWindow(); }, {5, 6, 7, 8, 9}},
+        StampCase{"DeleteLine", [](Screen& s) { s.deleteLine(); }, {7, 8, 9}},
+        StampCase{"DeleteLineInAFullWidthWindow",
+                  [](Screen& s) {
+                    s.setWindow(1, 20, 80, 25);
+                    s.gotoXY(1, 4);
+                    s.deleteLine();
+                  },
+                  {23, 24, 25}},
+        StampCase{"LineEndAtTheBottom",
+                  [](Screen& s) {
+                    s.gotoXY(1, 5);
+                    s.lineEnd();
+                  },
+                  {5, 6, 7, 8, 9}},
+        StampCase{"BackspaceOverARowEnd",
+                  [](Screen& s) {
+                    s.gotoXY(1, 2);
+                    s.backspace();
+                  },
+                  {5}},
+        StampCase{"CellWrittenDirectly", [](Screen& s) { s.cell(40, 20).ch = 'd'; }, {20}},
+        StampCase{"CursorWindowAndColoursWriteNothing",
+                  [](Screen& s) {
+                    s.gotoXY(2, 2);
+                    s.setTextColour(12);
+                    s.setBackground(3);
+                    s.setWindow(1, 1, 80, 25);
+                    s.backspace();  // from the top-left corner: nothing
+                  },
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Copies carry the stamps with the cells; a row written in one copy, or in a
+// screen made anew, has a stamp no other row has had.
+TEST(Screen, RowStampsFollowCopiesAndNeverRepeat) {
+  Screen a;
+  Screen b = a;
+  for (int y = 1; y <= Screen::kHeight; ++y) EXPECT_EQ(b.rowStamp(y), a.rowStamp(y));
+  b.writeChar('x');
+  EXPECT_NE(b.rowStamp(1), a.rowStamp(1));
+  a.writeChar('x');
+  EXPECT_NE(a.rowStamp(1), b.rowStamp(1)) << "the same write in two copies is two writes";
+  Screen fresh;
+  for (int y = 1; y <= Screen::kHeight; ++y) {
+    EXPECT_NE(fresh.rowStamp(y), a.rowStamp(y));
+    EXPECT_NE(fresh.rowStamp(y), b.rowStamp(y));
+  }
 }
 
 }  // namespace

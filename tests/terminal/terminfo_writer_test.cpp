@@ -14,9 +14,14 @@
 #undef lines
 #undef columns
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "support/case_name.h"
 #include "terminal/pc_charset.h"
@@ -119,6 +124,16 @@ std::string differences(const Described& d, const Screen& screen, const ColourTa
   return out.str();
 }
 
+// A writer for the described terminal, and the emulator that shows its
+// bytes.
+struct Drawing {
+  explicit Drawing(const Kind& kind)
+      : d(kind), table(d.depth()), writer(table, kind.unicode, present(orig_pair), d.cols()) {}
+  Described d;
+  ColourTable table;
+  TerminfoWriter writer;
+};
+
 // A screen as the programs draw them: text in the terminal's own colours,
 // a coloured field with every colour on every background, blinking text,
 // glyphs of the PC set and a framed window.
@@ -198,10 +213,9 @@ TEST_P(TerminfoWriterOn, EveryFrameShowsTheScreen) {
 }
 
 TEST_P(TerminfoWriterOn, SendsNoMoreThanTheChange) {
-  Described d(GetParam());
+  Drawing drawing(GetParam());
+  auto& [d, table, writer] = drawing;
   ASSERT_TRUE(d.ok());
-  ColourTable table(d.depth());
-  TerminfoWriter writer(table, GetParam().unicode, present(orig_pair), d.cols());
   Screen s = firstScreen();
   d.show(writer.frame(s, true));
   EXPECT_EQ(writer.frame(s, false), "") << "nothing changed, nothing sent";
@@ -242,6 +256,193 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminfoWriterOn,
                                            Kind{"linux", true}, Kind{"screen", true},
                                            Kind{"vt100", true}, Kind{"xterm-256color", false}),
                          test::PrintedName());
+
+// Frames of the kinds that erasing and repeating change: long runs of one
+// character, rows blanked to their end, blanks in the terminal's default
+// colours and the whole screen cleared, frame after frame.
+TEST_P(TerminfoWriterOn, FramesOfRunsAndErasesShowTheScreen) {
+  Drawing drawing(GetParam());
+  auto& [d, table, writer] = drawing;
+  ASSERT_TRUE(d.ok());
+  Screen s = firstScreen();
+  d.show(writer.frame(s, true));
+  std::mt19937 random(23);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  for (int frame = 0; frame < 200; ++frame) {
+    int x1 = 1 + below(80), y1 = 1 + below(25);
+    switch (below(5)) {
+      case 0: {  // a run of one character, up to the row's end and over it
+        s.setWindow(1, 1, 80, 25);
+        s.gotoXY(x1, y1);
+        s.setTextColour(below(16));
+        s.setBackground(below(8));
+        s.writeText(std::string(static_cast<size_t>(1 + below(100)), below(3) ? ' ' : '='));
+        break;
+      }
+      case 1:  // the row blanked from a column to its end
+        s.setWindow(x1, y1, 80, y1);
+        s.setBackground(below(8));
+        s.clearWindow();
+        break;
+      case 2: {  // blanks in the terminal's own colours
+        Screen plain;
+        plain.setWindow(x1, y1, 80, y1);
+        plain.clearWindow();
+        for (int x = x1; x <= 80; ++x) s.cell(x, y1) = plain.cell(x, y1);
+        break;
+      }
+      case 3:  // the whole screen cleared, now and then
+        if (below(4) == 0) {
+          s = below(2) ? Screen() : s;
+          s.setWindow(1, 1, 80, 25);
+          s.setBackground(below(8));
+          s.clearWindow();
+        }
+        break;
+      default:  // a few characters anywhere
+        s.setWindow(1, 1, 80, 25);
+        s.gotoXY(x1, y1);
+        s.setTextColour(below(16) + (below(8) == 0 ? 128 : 0));
+        s.writeText(std::string(1, static_cast<char>(' ' + below(95))));
+    }
+    s.setWindow(1, 1, 80, 25);
+    s.gotoXY(1 + below(80), 1 + below(25));
+    std::string bytes = writer.frame(s, below(40) == 0);
+    d.show(bytes);
+    ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << "frame " << frame << "\n"
+                                                                << s.picture();
+  }
+}
+
+// Frames from two screens in turn: each is shown whole, though neither was
+// written between them.
+TEST_P(TerminfoWriterOn, ScreensPresentedInTurnEachShowWhole) {
+  Drawing drawing(GetParam());
+  auto& [d, table, writer] = drawing;
+  ASSERT_TRUE(d.ok());
+  Screen first = firstScreen();
+  Screen second = first;
+  second.setWindow(1, 1, 80, 25);
+  second.gotoXY(30, 7);
+  second.writeText("ANOTHER SCREEN");
+  for (const Screen* s : {&first, &second, &first, &second}) {
+    d.show(writer.frame(*s, false));
+    ASSERT_EQ(differences(d, *s, table, GetParam().unicode), "") << s->picture();
+  }
+}
+
+// The lengths of the description's sequences, for what a change may cost.
+struct SequenceCosts {
+  size_t move, pen, el, ech, rep;
+  bool bce;
+};
+
+SequenceCosts sequenceCosts(int run) {
+  auto length = [](const char* cap) { return present(cap) ? std::strlen(cap) : size_t{0}; };
+  auto none = [](size_t n) { return n == 0 ? size_t{1000} : n; };
+  SequenceCosts c{};
+  c.move = std::strlen(tiparm(cursor_address, 24, 79));
+  c.pen = length(exit_attribute_mode) + length(enter_bold_mode) + length(enter_blink_mode) +
+          (present(set_a_foreground) ? 2 * std::strlen(tiparm(set_a_foreground, 255)) : 0);
+  c.el = none(length(clr_eol));
+  c.ech = none(present(erase_chars) ? std::strlen(tiparm(erase_chars, run)) : 0);
+  c.rep = none(present(repeat_char) ? std::strlen(tiparm(repeat_char, '=', run)) : 0);
+  c.bce = back_color_erase;
+  return c;
+}
+
+// A change, and the most it may cost on a terminal with these sequences.
+struct ChangeCase {
+  const char* name;
+  std::function<void(Screen&)> change;
+  std::function<size_t(const SequenceCosts&)> most;
+};
+
+std::ostream& operator<<(std::ostream& out, const ChangeCase& c) { return out << c.name; }
+
+// Blanks in the background the field has: the ones the terminal erases to
+// where it erases in the pen's colour.
+void blanks(Screen& s, int x1, int y, int x2, int bg) {
+  s.setWindow(x1, y, x2, y);
+  s.setBackground(bg);
+  s.clearWindow();
+  s.setWindow(1, 1, 80, 25);
+  s.gotoXY(5, 3);
+}
+
+const ChangeCase kChanges[] = {
+    {"RunOfBlanksInARow", [](Screen& s) { blanks(s, 10, 22, 69, 4); },
+     [](const SequenceCosts& c) {
+       return 2 * c.move + c.pen + std::min({c.rep, c.bce ? c.ech + c.move : 1000, size_t{60}});
+     }},
+    {"BlankRowEnd", [](Screen& s) { blanks(s, 12, 23, 80, 4); },
+     [](const SequenceCosts& c) {
+       return 2 * c.move + c.pen + std::min({c.rep, c.bce ? c.el : 1000, size_t{69}});
+     }},
+    {"RepeatedCharacter",
+     [](Screen& s) {
+       s.setWindow(1, 1, 80, 25);
+       s.setBackground(4);
+       s.setTextColour(14);
+       s.gotoXY(10, 24);
+       s.writeText(std::string(60, '='));
+       s.gotoXY(5, 3);
+     },
+     [](const SequenceCosts& c) { return 2 * c.move + c.pen + std::min(c.rep, size_t{60}); }},
+    {"RowInTheDefaultColoursErased",
+     [](Screen& s) {
+       Screen plain;
+       for (int x = 1; x <= 80; ++x) s.cell(x, 2) = plain.cell(x, 2);
+     },
+     [](const SequenceCosts& c) { return 2 * c.move + c.pen + c.el; }},
+    {"WholeScreenCleared",
+     [](Screen& s) {
+       s.setWindow(1, 1, 80, 25);
+       s.setBackground(1);
+       s.clearWindow();
+       s.writeText("CLEARED");
+     },
+     [](const SequenceCosts& c) {
+       return c.bce ? 2 * c.move + 2 * c.pen + 20 + 7 : size_t{2000} + 2 * c.move + 2 * c.pen;
+     }},
+    {"WholeScreenClearedToTheDefaultColours",
+     [](Screen& s) {
+       s = Screen();
+       s.writeText("CLEARED");
+     },
+     [](const SequenceCosts& c) { return 2 * c.move + 2 * c.pen + 20 + 7; }},
+};
+
+class TerminfoWriterChange : public ::testing::TestWithParam<std::tuple<Kind, ChangeCase>> {};
+
+// A change sends no more than its sequences need: runs go out as one erase
+// or one repeated character where the description has them.
+TEST_P(TerminfoWriterChange, CostsNoMoreThanItsSequences) {
+  const auto& [kind, change] = GetParam();
+  Drawing drawing(kind);
+  auto& [d, table, writer] = drawing;
+  ASSERT_TRUE(d.ok());
+  Screen s = firstScreen();
+  d.show(writer.frame(s, true));
+  change.change(s);
+  std::string bytes = writer.frame(s, false);
+  d.show(bytes);
+  EXPECT_EQ(differences(d, s, table, kind.unicode), "") << s.picture();
+  EXPECT_LE(bytes.size(), change.most(sequenceCosts(60)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminfoWriterChange,
+    ::testing::Combine(::testing::Values(Kind{"xterm-256color", true}, Kind{"linux", true},
+                                         Kind{"screen", true}, Kind{"vt100", true}),
+                       ::testing::ValuesIn(kChanges)),
+    [](const auto& info) {
+      std::string name =
+          std::get<0>(info.param).term + std::string("_") + std::get<1>(info.param).name;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 // Where the description lacks what the writer needs, curses draws.
 TEST(TerminfoWriter, LeavesTerminalsWithoutCursorAddressingToCurses) {
