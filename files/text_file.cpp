@@ -2,13 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -219,13 +219,6 @@ void TextFile::openWrite() {
   if (!impl_) impl_ = std::make_unique<Impl>();
   Impl& f = *impl_;
   f.abandon();
-  // A write beyond the file-size limit then fails as a write error instead
-  // of killing the program.
-  static const bool ignoreFileSizeSignal = [] {
-    return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
-  }();
-  (void)ignoreFileSizeSignal;
-
   f.target = checkedTarget(name_);
   const int folder = f.target.folder.get();
   if (rewriteTestHook) rewriteTestHook(RewriteStage::checked);

@@ -19,7 +19,10 @@
 // (findReplacementTarget); through any other link it is error 5 and
 // nothing is written. The way to the file is checked once and the rewrite
 // then works in the folder it found, so swapping a folder or a link on the
-// way meanwhile cannot move it. Reading follows any link.
+// way meanwhile cannot move it. Reading follows any link. A write beyond
+// the file-size limit is a write error (101) in a program that ignores
+// SIGXFSZ, as the programs do from their start; the signal is left as the
+// program set it.
 #pragma once
 
 #include <cstdint>

@@ -103,6 +103,8 @@ ChildEnd runAndKillAtStop(const std::function<void()>& body, int stop, int* stop
   return endOf(wstatus);
 }
 
+void ignoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
 bool canTraceChildren() {
   pid_t child = ::fork();
   if (child == 0) {

@@ -31,6 +31,10 @@ bool runAllAtOnce(const std::vector<std::function<void()>>& bodies);
 // it made.
 ChildEnd runAndKillAtStop(const std::function<void()>& body, int stop, int* stopsSeen = nullptr);
 
+// Ignores SIGXFSZ, as the programs do from their start, so that a write
+// beyond the file-size limit fails instead of killing the process.
+void ignoreFileSizeSignal();
+
 // True when the process can trace its children (a sandbox may forbid it).
 bool canTraceChildren();
 

@@ -102,6 +102,7 @@ TEST(GameFilesFileSizeLimit, EndTheGameWithAWriteErrorAndKeepTheOldFiles) {
     std::string before = folder.read(c.file);
     for (rlim_t limit : {rlim_t{0}, rlim_t{10}, rlim_t{before.size()}}) {
       ChildEnd end = runInChild([&] {
+        ignoreFileSizeSignal();
         rlimit r{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &r);
         c.rewrite();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -106,6 +107,7 @@ TEST_P(FileSizeLimit, IsAWriteErrorAndTheOldFileStays) {
   const std::string oldFile = asCrLfFile(numberedLines("old", 20));
   folder.write("TP", oldFile);
   ChildEnd end = runInChild([&] {
+    ignoreFileSizeSignal();
     rlimit limit{GetParam().limit, GetParam().limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     rewriteLines("TP", numberedLines("a much longer new line ", 10000));
@@ -122,6 +124,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileSizeLimit,
                                            LimitCase{"one_buffer_and_a_bit", 70000},
                                            LimitCase{"all_but_the_end", 270000}),
                          PrintedName());
+
+// A rewrite leaves the signals as the program set them: it is the program
+// that ignores the signal of the file-size limit, from its start.
+TEST(FileSizeLimit, ARewriteLeavesItsSignalAsTheProgramSetIt) {
+  TempFolder folder;
+  folder.write("TP", "old\r\n");
+  enum { kChanged = 50 };
+  ChildEnd end = runInChild([&] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rewriteLines("TP", {"new"});
+    struct sigaction now {};
+    ::sigaction(SIGXFSZ, nullptr, &now);
+    if (now.sa_handler != SIG_DFL) ::_exit(kChanged);
+  });
+  EXPECT_EQ(end.status, 0) << "the rewrite changed what SIGXFSZ does";
+  EXPECT_EQ(folder.read("TP"), "new\r\n");
+}
 
 // The same on a file system that is really full: a 64 KiB tmpfs mounted in a
 // mount namespace of the child's own (needs the right to make one).
