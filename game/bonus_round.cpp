@@ -4,6 +4,8 @@
 
 #include "console/kit.h"
 #include "console/tones.h"
+#include "files/text_file.h"
+#include "game/data_files.h"
 #include "game/dictionary.h"
 #include "game/word_claims.h"
 
@@ -21,9 +23,9 @@ constexpr char kMissingLetter = '?';
 
 // Line n of the word list, read from the first line on; past the end of
 // the file the line is empty.
-Line readWordListLine(Game& game, int n) {
-  TextFile& words = game.state.wordsFile;
-  words.assign("WORDS");
+Line readWordListLine(int n) {
+  TextFile words;
+  words.assign(kWordListFile);
   words.openRead();
   Line line;
   for (int i = 1; i <= n; ++i) line = words.readLine(Line::capacity());
@@ -54,18 +56,6 @@ std::string scramble(const Line& target, const std::array<int, kWordLength>& pos
     scrambled.push_back(i < target.size() ? target[i] : kMissingLetter);
   }
   return scrambled;
-}
-
-bool inDictionary(Game& game, std::string_view word) {
-  TextFile& dictionary = game.state.dictionaryFile;
-  dictionary.assign(kDictionaryName);
-  dictionary.openRead();
-  bool found = false;
-  do {
-    if (dictionary.readLine(Line::capacity()) == word) found = true;
-  } while (!dictionary.eof());
-  dictionary.close();
-  return found;
 }
 
 // The pairs (i, j) of an answer letter i and a target letter j that are
@@ -106,7 +96,7 @@ void bonusRound(Game& game) {
   TimeOfDay start = con.getTime();
   resetScreen(con);
   for (;;) {
-    Line target = readWordListLine(game, con.randomBelow(kWordListLines) + 1);
+    Line target = readWordListLine(con.randomBelow(kWordListLines) + 1);
     std::string scrambled = scramble(target, drawPositions(con));
     drawBonusScore(game);
     drawScrambledLetters(game, scrambled);
@@ -114,7 +104,7 @@ void bonusRound(Game& game) {
     TimeOfDay latest = con.getTime();
 
     // Another word made of the same letters counts when the dictionary has it.
-    if (answer.size() == kWordLength && target.view() != answer && inDictionary(game, answer) &&
+    if (answer.size() == kWordLength && target.view() != answer && dictionaryHolds(game, answer) &&
         letterPairs(answer, target) == kWordLength)
       target = answer;
 

@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "console/colours.h"
 #include "console/tones.h"
 #include "files/rewrite_lock.h"
+#include "files/text_file.h"
+#include "game/data_files.h"
 
 namespace pf {
 
@@ -24,43 +27,47 @@ void showDictionaryFull(Game& game) {
 
 }  // namespace
 
-bool lookUpWord(Game& game, std::string_view word) {
-  Console& con = game.console;
-  con.setTextColour(133);
-  con.writeText("CHECKING DICTIONARY");
-  con.setTextColour(0);
-
-  bool found = false;
-  TextFile& file = game.state.dictionaryFile;
-  file.assign(kDictionaryName);
+bool dictionaryHolds(Game& game, std::string_view word) {
+  game.console.present();
+  TextFile file;
+  file.assign(kDictionaryFile);
   file.openRead();
   // Every line is read, also after a match: an empty file still gives one
   // (empty) line.
+  bool found = false;
   do {
-    if (file.readLine(255) == word) found = true;
+    if (file.readLine(Line::capacity()) == word) found = true;
   } while (!file.eof());
   file.close();
+  return found;
+}
 
+bool lookUpWord(Game& game, std::string_view word) {
+  Console& con = game.console;
+  con.setTextColour(kBlinkingMagenta);
+  con.writeText("CHECKING DICTIONARY");
+  con.setTextColour(kBlack);
+  bool found = dictionaryHolds(game, word);
   con.deleteLine();
   return found;
 }
 
 void addWord(Game& game, std::string_view word) {
   Console& con = game.console;
-  TextFile& file = game.state.dictionaryFile;
-  // Normally bound by the lookup just before; bound here when it was not.
-  if (file.name().empty()) file.assign(kDictionaryName);
-
+  con.present();
   bool full = false;
   {
     // Held from the read to the rename of the rewrite, and no longer: the
     // full message below must not keep another game waiting.
-    RewriteLock lock(file.name());
+    RewriteLock lock(kDictionaryFile);
+    TextFile file;
+    file.assign(kDictionaryFile);
     file.openRead();
     std::vector<Word> lines;
     lines.reserve(kDictionaryLimit + 1);
     do {
-      lines.emplace_back(file.readLine(255));  // a Word keeps the first five characters
+      lines.emplace_back(
+          file.readLine(Line::capacity()));  // a Word keeps the first five characters
       full = static_cast<int>(lines.size()) == kDictionaryLimit;
     } while (!file.eof() && !full);
     file.close();

@@ -81,8 +81,7 @@ Next actOnCommand(Game& game) {
       s.playAgain = 'N';
       return Next::roundOver;
     case '$':
-      s.topTenFile.assign("tp");
-      showTopTen(game);
+      showTopTen(game, kTopTenCommandFile);
       resetScreen(con);
       redrawPanels(game);
       continueRoundScreen(game);

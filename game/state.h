@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "files/text_file.h"
 #include "game/short_string.h"
 
 namespace pf {
@@ -50,9 +49,6 @@ struct GameState {
   std::array<Team, 3> teams{};  // teams 1 and 2; 0 unused
   LetterPool letterPool;
   Board board;
-  TextFile dictionaryFile;
-  TextFile topTenFile;
-  TextFile wordsFile;
   int16_t dealCounter = 0;
   TopTenTable topTen;
   int16_t bonusCorrect = 0;

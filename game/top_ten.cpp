@@ -2,6 +2,8 @@
 
 #include "console/kit.h"
 #include "files/rewrite_lock.h"
+#include "files/text_file.h"
+#include "game/data_files.h"
 
 namespace pf {
 
@@ -37,14 +39,15 @@ int placeFor(const TopTenTable& table, int16_t score) {
 
 void enterTopTen(Game& game) {
   GameState& s = game.state;
-  TextFile& file = s.topTenFile;
   const Team& team = s.teams[s.winningTeam];
   TopTenEntry entry{team.name, team.score};
 
+  game.console.present();
   // Another game ending at the same moment with the same table waits here,
   // so it reads the table with this entry in it.
-  RewriteLock lock("TP");
-  file.assign("TP");
+  RewriteLock lock(kTopTenFile);
+  TextFile file;
+  file.assign(kTopTenFile);
   file.openRead();
   for (int i = 1; i <= kEntries; ++i) s.topTen.entries[i] = readEntry(file);
   file.close();
@@ -57,7 +60,7 @@ void enterTopTen(Game& game) {
   file.close();
 }
 
-void showTopTen(Game& game) {
+void showTopTen(Game& game, std::string_view fileName) {
   Console& con = game.console;
   GameState& s = game.state;
   resetScreen(con);
@@ -70,7 +73,8 @@ void showTopTen(Game& game) {
   con.setTextColour(5);
   con.clearWindow();
 
-  TextFile& file = s.topTenFile;
+  TextFile file;
+  file.assign(fileName);
   file.openRead();
   con.writeLine(" NAME     SCORE");
   con.writeLine(" *****    *****");

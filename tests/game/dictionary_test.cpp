@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "files/text_file.h"
 #include "game/centre_box_rows.h"
+#include "game/open_files.h"
 #include "support/ordinary_user.h"
 #include "support/sim_game.h"
 
@@ -85,7 +87,7 @@ TEST(LookUpWord, OnlyAWholeEqualLineMatches) {
     claimBox(sg);
     EXPECT_EQ(lookUpWord(sg.game, "bread"), c.found) << sg.picture();
     EXPECT_EQ(folder.read("dictiona"), c.file);  // a lookup never writes
-    EXPECT_FALSE(sg.game.state.dictionaryFile.isOpen());
+    EXPECT_EQ(test::descriptorsOpenOn(folder.path() / "dictiona"), 0);
   }
 }
 
@@ -110,7 +112,7 @@ TEST(LookUpWord, NoticeRowIsDeletedAndTheCursorStaysBehindIt) {
   EXPECT_EQ(sg.cell(30, 17).attr.fg, 0);
   EXPECT_EQ(sg.cell(30, 17).attr.bg, 0);
   EXPECT_EQ(sg.screen().attribute().fg, 0);
-  EXPECT_EQ(sg.game.state.dictionaryFile.name(), "dictiona");
+  EXPECT_EQ(test::descriptorsOpenOn(folder.path() / "dictiona"), 0);
 }
 
 TEST(LookUpWord, MissingFileIsRunTimeErrorTwoWithTheNoticeLeftShowing) {
@@ -129,6 +131,28 @@ TEST(LookUpWord, MissingFileIsRunTimeErrorTwoWithTheNoticeLeftShowing) {
     ADD_FAILURE() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_NE(error.report().find("dictiona"), std::string::npos) << error.report();
+  }
+}
+
+// A long dictionary takes a while to search: the notice is on the terminal
+// before the file is opened, so it shows for the whole search. The missing
+// file fails at the open, after the notice went out.
+TEST(LookUpWord, TheNoticeIsShownBeforeTheFileIsOpened) {
+  for (bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile ? "with the file" : "without it");
+    TempFolder folder;
+    if (withFile) folder.write("dictiona", crlf({"slate", "bread"}));
+    SimGame sg;
+    claimBox(sg);
+    sg.console.writeLine("");
+    EXPECT_EQ(exitStatusOf([&] { lookUpWord(sg.game, "bread"); }), withFile ? -1 : 2);
+    const Screen& shown = sg.sim.lastFrame();
+    EXPECT_EQ(shown.rowText(9, 30, 50), "CHECKING DICTIONARY  ") << shown.picture();
+    EXPECT_TRUE(shown.cell(30, 9).attr.blink);
+    EXPECT_EQ(shown.cell(30, 9).attr.fg, 5);
+    if (withFile) {
+      EXPECT_EQ(sg.row(9, 30, 50), std::string(21, ' ')) << "deleted after the search";
+    }
   }
 }
 
@@ -168,11 +192,41 @@ TEST(AddWord, AppendsTheWordAndCutsEveryLineToFive) {
     addWord(sg.game, "crane");
     EXPECT_EQ(folder.read("dictiona"), c.after);
     EXPECT_EQ(sg.sim.now(), 0u);  // no message, no pause
-    EXPECT_FALSE(sg.game.state.dictionaryFile.isOpen());
+    EXPECT_EQ(test::descriptorsOpenOn(folder.path() / "dictiona"), 0);
     // The next lookup finds the word, on the last line.
     claimBox(sg);
     EXPECT_TRUE(lookUpWord(sg.game, "crane")) << sg.picture();
   }
+}
+
+// Another game's addition can hold the dictionary a while: the screen as it
+// stands is on the terminal before the file is touched, whether it is there
+// or not.
+TEST(AddWord, TheScreenIsShownBeforeTheFileIsTouched) {
+  for (bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile ? "with the file" : "without it");
+    TempFolder folder;
+    if (withFile) folder.write("dictiona", crlf({"slate"}));
+    SimGame sg;
+    claimBox(sg);
+    sg.console.writeText("the claim so far");
+    const Screen atTheCall = sg.screen();
+    EXPECT_EQ(exitStatusOf([&] { addWord(sg.game, "crane"); }), withFile ? -1 : 2);
+    EXPECT_TRUE(sg.sim.lastFrame() == atTheCall) << sg.sim.lastFrame().picture();
+    EXPECT_EQ(folder.read("dictiona"), withFile ? crlf({"slate", "crane"}) : "<missing>");
+  }
+}
+
+// The open-file check of these tests sees a file that is open.
+TEST(OpenFiles, AFileLeftOpenIsSeen) {
+  TempFolder folder;
+  folder.write("dictiona", crlf({"slate"}));
+  TextFile file;
+  file.assign("dictiona");
+  file.openRead();
+  EXPECT_EQ(test::descriptorsOpenOn(folder.path() / "dictiona"), 1);
+  file.close();
+  EXPECT_EQ(test::descriptorsOpenOn(folder.path() / "dictiona"), 0);
 }
 
 // Fifty-six blanks from where the cursor stands: the position asked for lies

@@ -411,15 +411,21 @@ TEST_P(RoundLoop, TopTenCommandNamesTheFileTpAndRebuildsTheRoundScreen) {
   for (int i = 1; i <= 10; ++i)
     table += crlf({"TEAM" + std::to_string(i), std::to_string(200 - i)});
   folder.write("TP", table);
+  // Under its lower-case name a table of its own: the command names the
+  // file "tp", so this is the one it shows.
+  const std::string lower = crlf({"LOWER", "7"});
+  folder.write("tp", lower);
   LoopGame lg(GetParam());
   GameState& s = lg.state();
   DrivenRound round(lg);
   round.keysAfterPoll = {{2, "$"}, {4, "*"}};
   bool continueShown = false;
+  std::string shownFirst;
   round.onWait = [&] {
+    if (lg.row(8, 25, 45).starts_with(" NAME")) shownFirst = lg.row(10, 25, 45);
     if (lg.row(2, 21, 60).starts_with("     press ENTER to continue ROUND ")) {
       continueShown = true;
-      EXPECT_EQ(s.topTenFile.name(), "tp");
+      EXPECT_EQ(shownFirst.substr(0, 13), " LOWER     7 ") << "the table of \"tp\"";
       EXPECT_EQ(lg.row(5, 2, 12), " ALPHA     ") << lg.picture();
       EXPECT_EQ(lg.row(5, 67, 77), " BRAVO     ");
     }
@@ -431,6 +437,7 @@ TEST_P(RoundLoop, TopTenCommandNamesTheFileTpAndRebuildsTheRoundScreen) {
   EXPECT_EQ(s.board.size(), 4u);
   EXPECT_EQ(s.commandKey, '*');
   EXPECT_EQ(folder.read("TP"), table) << "the table is only shown";
+  EXPECT_EQ(folder.read("tp"), lower);
 }
 
 TEST_P(RoundLoop, TeamKeysStartAClaimAndDealingResumes) {

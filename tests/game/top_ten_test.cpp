@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "console/kit.h"
 #include "fault/file_helpers.h"
 #include "files/rewrite_lock.h"
+#include "game/open_files.h"
 #include "game/recorded_game.h"
 #include "support/ordinary_user.h"
 #include "support/sim_game.h"
@@ -69,8 +71,17 @@ struct TopTenTest : ::testing::Test {
   // The screen shown while the table waited for its Enter.
   const Screen& waitingFrame() const {
     for (const auto& [at, screen] : rg.sim.frames)
-      if (screen.rowText(8, 25, 45).find("NAME") != std::string::npos) return screen;
+      if (isTableFrame(screen)) return screen;
     return rg.screen();
+  }
+  // The same for the table shown last.
+  const Screen& lastWaitingFrame() const {
+    for (auto frame = rg.sim.frames.rbegin(); frame != rg.sim.frames.rend(); ++frame)
+      if (isTableFrame(frame->second)) return frame->second;
+    return rg.screen();
+  }
+  static bool isTableFrame(const Screen& screen) {
+    return screen.rowText(8, 25, 45).find("NAME") != std::string::npos;
   }
 
   TempFolder tf;
@@ -140,7 +151,6 @@ TEST_F(TopTenTest, LongNameIsShownAndWrittenBackCutToEightCharacters) {
   std::vector<Entry> table = kTable;
   table[0].name = "TENLETTERS";
   tf.write("TP", tableFile(table));
-  rg.game.state.topTenFile.assign("TP");
   rg.sim.type("\r");
   showTopTen(rg.game);
   EXPECT_EQ(shownEntries(waitingFrame())[0], entryRow("TENLETTE", 300)) << waitingFrame().picture();
@@ -168,16 +178,14 @@ TEST_F(TopTenTest, ScoreLineThatIsNotANumberIsError106AndLeavesTheFile) {
     winner(1, "NEWS", 100);
     EXPECT_EQ(exitStatusOf([&] { enterTopTen(rg.game); }), 106) << bad;
     EXPECT_EQ(tf.read("TP"), bad);
-    rg.game.state.topTenFile.assign("tp");
-    EXPECT_EQ(exitStatusOf([&] { showTopTen(rg.game); }), 106) << bad;
+    EXPECT_EQ(exitStatusOf([&] { showTopTen(rg.game, "tp"); }), 106) << bad;
   }
 }
 
 TEST_F(TopTenTest, MissingFileIsError2AndIsNotCreated) {
   winner(1, "NEWS", 100);
   EXPECT_EQ(exitStatusOf([&] { enterTopTen(rg.game); }), 2);
-  rg.game.state.topTenFile.assign("tp");
-  EXPECT_EQ(exitStatusOf([&] { showTopTen(rg.game); }), 2);
+  EXPECT_EQ(exitStatusOf([&] { showTopTen(rg.game, "tp"); }), 2);
   EXPECT_EQ(tf.read("TP"), "<missing>");
   EXPECT_EQ(tf.read("tp"), "<missing>");
 }
@@ -197,7 +205,6 @@ TEST_F(TopTenTest, APlantedLinkIsNotRewrittenButIsStillShown) {
     EXPECT_EQ(tf.read("notes"), notes);
     EXPECT_TRUE(std::filesystem::is_symlink(tf.path() / "TP"));
   }
-  rg.game.state.topTenFile.assign("TP");
   rg.sim.type("\r");
   showTopTen(rg.game);
   EXPECT_EQ(shownEntries(waitingFrame())[0], entryRow("my notes", 0));
@@ -206,9 +213,8 @@ TEST_F(TopTenTest, APlantedLinkIsNotRewrittenButIsStillShown) {
 
 TEST_F(TopTenTest, LowerCaseNameReachesTheUpperCaseFileAndChangesNothing) {
   tf.write("TP", tableFile(kTable));
-  rg.game.state.topTenFile.assign("tp");
   rg.sim.type("\r");
-  showTopTen(rg.game);
+  showTopTen(rg.game, "tp");
   auto rows = shownEntries(waitingFrame());
   for (int i = 0; i < 10; ++i)
     EXPECT_EQ(rows[i], entryRow(kTable[i].name, kTable[i].score)) << waitingFrame().picture();
@@ -228,7 +234,6 @@ TEST_F(TopTenTest, TableScreenHasItsTitleFrameAndColumnsAndClearsOnEnter) {
   std::vector<Entry> table = kTable;
   table[9] = {"LOSERS", -32768};
   tf.write("TP", tableFile(table));
-  rg.game.state.topTenFile.assign("TP");
   rg.sim.type("x\r");  // other keys are dropped
   showTopTen(rg.game);
   const Screen& shown = waitingFrame();
@@ -265,7 +270,6 @@ TEST_F(TopTenTest, TableScreenHasItsTitleFrameAndColumnsAndClearsOnEnter) {
 TEST_F(TopTenTest, NameBytesAreShownAsCharactersUntouched) {
   std::string name = "\x1b[2J\x07\x9b";
   tf.write("TP", tableFile({{name, 90}}));
-  rg.game.state.topTenFile.assign("TP");
   rg.sim.type("\r");
   showTopTen(rg.game);
   const Screen& shown = waitingFrame();
@@ -276,16 +280,58 @@ TEST_F(TopTenTest, NameBytesAreShownAsCharactersUntouched) {
 
 TEST_F(TopTenTest, EndOfGameSequenceEntersThenShowsTheNewTable) {
   tf.write("TP", tableFile(kTable));
-  rg.game.state.topTenFile.assign("tp");  // left by a "$" command earlier in the game
+  // A "$" command earlier in the game showed the table under its lower-case
+  // name; here that name is a table of its own, which the end of the game
+  // must neither change nor show.
+  const std::vector<Entry> lower(10, Entry{"LOWER", 1});
+  tf.write("tp", tableFile(lower));
+  rg.sim.type("\r");
+  showTopTen(rg.game, "tp");
+  ASSERT_EQ(shownEntries(waitingFrame())[0], entryRow("LOWER", 1)) << waitingFrame().picture();
   winner(2, "WINNERS", 250);
   rg.sim.typeAt(2'000, "\r");
   enterAndShowTopTen(rg.game);
   auto expected = withEntryAt(kTable, 2, {"WINNERS", 250});
   EXPECT_EQ(tf.read("TP"), tableFile(expected));
-  auto rows = shownEntries(waitingFrame());
+  auto rows = shownEntries(lastWaitingFrame());
   for (int i = 0; i < 10; ++i) EXPECT_EQ(rows[i], entryRow(expected[i].name, expected[i].score));
-  EXPECT_EQ(rg.game.state.topTenFile.name(), "TP");
+  EXPECT_EQ(tf.read("tp"), tableFile(lower));
   EXPECT_EQ(rg.sim.now(), 2'000u) << "quick: no hold after the table";
+}
+
+// The table opens by its own name: nothing has to be bound before it, and
+// neither the table nor the entry leaves the file open.
+TEST_F(TopTenTest, TableAndEntryOpenTheFileThemselvesAndCloseIt) {
+  tf.write("TP", tableFile(kTable));
+  rg.sim.type("\r");
+  showTopTen(rg.game);
+  auto rows = shownEntries(waitingFrame());
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(rows[i], entryRow(kTable[i].name, kTable[i].score)) << waitingFrame().picture();
+  EXPECT_EQ(test::descriptorsOpenOn(tf.path() / "TP"), 0);
+  winner(1, "NEWS", 400);
+  enterTopTen(rg.game);
+  EXPECT_EQ(test::descriptorsOpenOn(tf.path() / "TP"), 0);
+  EXPECT_EQ(tf.read("TP"), tableFile(withEntryAt(kTable, 1, {"NEWS", 400})));
+}
+
+// Another game's rewrite can hold the table a while: the screen as it stands
+// is on the terminal before the file is touched, whether it is there or not.
+TEST_F(TopTenTest, TheScreenIsShownBeforeTheTableIsRewritten) {
+  for (bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile ? "with the file" : "without it");
+    if (withFile)
+      tf.write("TP", tableFile(kTable));
+    else
+      std::filesystem::remove(tf.path() / "TP");
+    resetScreen(rg.console);
+    rg.console.writeText(withFile ? "ENDING" : "MISSING");
+    const Screen atTheCall = rg.screen();
+    winner(1, "NEWS", 100);
+    EXPECT_EQ(exitStatusOf([&] { enterTopTen(rg.game); }), withFile ? -1 : 2);
+    ASSERT_FALSE(rg.sim.frames.empty());
+    EXPECT_TRUE(rg.sim.frames.back().second == atTheCall) << rg.sim.frames.back().second.picture();
+  }
 }
 
 struct StandardTopTenTest : TopTenTest {
