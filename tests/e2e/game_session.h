@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,6 +74,41 @@ inline ::testing::AssertionResult startGame(PtyTerminal& t, std::string_view tea
   if (!t.waitForText("ARE YOU SURE")) return fail("ARE YOU SURE");
   t.send("y");
   return ::testing::AssertionSuccess();
+}
+
+// The letters on the board: the centre box, screen rows 8-17, columns 30-50.
+// Only letters on their own background count (the board's cells; column 51
+// shows the box's cyan), so that text the round intro streamed into the box
+// and a frame that has reached the terminal only in part are never taken
+// for board letters.
+inline std::string boardLetters(const PtyTerminal& t) {
+  const int boxBackground = t.cell(51, 8).bg;
+  std::string letters;
+  for (int y = 8; y <= 17; ++y) {
+    for (int x = 30; x <= 50; ++x) {
+      TermCell cell = t.cell(x, y);
+      if (cell.ch >= U'A' && cell.ch <= U'Z' && cell.bg != boxBackground)
+        letters.push_back(static_cast<char>(cell.ch));
+    }
+  }
+  return letters;
+}
+
+// Five different letters of the board, lower case, in an order that the
+// dictionary does not hold, so that the game asks to add it.
+inline std::string unknownWordFrom(const std::string& letters, const std::string& dictionary) {
+  std::string five;
+  for (char ch : letters)
+    if (five.find(ch) == std::string::npos && five.size() < 5) five.push_back(ch);
+  if (five.size() < 5) return {};
+  for (char& ch : five) ch = static_cast<char>(ch - 'A' + 'a');
+  std::sort(five.begin(), five.end());
+  do {
+    if (dictionary.find("\r\n" + five + "\r\n") == std::string::npos &&
+        dictionary.rfind(five + "\r\n", 0) != 0)
+      return five;
+  } while (std::next_permutation(five.begin(), five.end()));
+  return {};
 }
 
 // From the goodbye screen: a key ends the program with status 0 and the
