@@ -8,6 +8,9 @@
 
 namespace pf {
 
+// The steady clock in milliseconds: the clock the deadlines are set on.
+uint64_t steadyMs();
+
 class DeadlineTimer {
  public:
   DeadlineTimer() = default;

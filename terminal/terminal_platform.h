@@ -1,20 +1,19 @@
-// The platform of a real terminal: ncursesw draws the screen, the keys are
-// read and decoded here, SDL2 sounds the tones, and the clocks are the
-// system's.
+// The platform of a real terminal: the field drawn with the terminal
+// description's sequences (or by curses where the terminal needs it), the
+// keys read and decoded, the tones sounded, and the system's clocks.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <random>
-#include <utility>
 
 #include "console/platform.h"
 #include "console/screen.h"
-#include "terminal/colour_map.h"
-#include "terminal/deadline_timer.h"
-#include "terminal/key_decoder.h"
-#include "terminal/terminfo_writer.h"
+#include "terminal/display.h"
+#include "terminal/halt_clock.h"
+#include "terminal/terminal_modes.h"
 #include "terminal/tone_player.h"
+#include "terminal/wait_loop.h"
 
 namespace pf {
 
@@ -23,20 +22,12 @@ namespace pf {
 struct SignalEnd {
   int signal = 0;
 };
-// Thrown from a wait when the terminal is gone: its input has ended or hung
-// up.
-struct TerminalGone {};
 
-class TerminalPlatform : public Platform {
+class TerminalPlatform : public Platform, private WaitHost {
  public:
-  // The field's size; a smaller terminal shows a request for a larger one.
+  // The field's size; a smaller window shows a request for a larger one.
   static constexpr int kFieldWidth = Screen::kWidth;
   static constexpr int kFieldHeight = Screen::kHeight;
-  // How long the rest of a key's sequence may take after its ESC; a lone
-  // ESC is the Escape key once this has passed.
-  static constexpr int kEscapeWaitMs = 25;
-  // The longest poll of a wait where the deadline timer cannot be set.
-  static constexpr uint64_t kLongestPollMs = 100;
 
   TerminalPlatform();
   ~TerminalPlatform() override;
@@ -46,9 +37,10 @@ class TerminalPlatform : public Platform {
   // Off: the audio library is never loaded nor the device opened, and every
   // tone is silent. Set before start().
   void setSound(bool on) { player_.setSound(on); }
-  // Takes the signals and sets the terminal up on its normal screen; the
+  // Takes the signals and sets the terminal up on its normal screen; sends
+  // nothing until the first frame (or the request for a larger window). The
   // audio device opens in the background after the first frame. Throws
-  // std::runtime_error when the terminal type is unknown.
+  // std::runtime_error when the terminal type cannot show the field.
   void start();
   // Where restore leaves the terminal's cursor.
   enum class CursorAtEnd {
@@ -77,57 +69,42 @@ class TerminalPlatform : public Platform {
   int randomBelow(int n) override;
 
  private:
-  static constexpr uint64_t kForever = UINT64_MAX;
+  // What the waits ask.
+  void onSignal(int sig) override;
+  void beforeSleep() override { drawPending(); }
+  bool fieldHidden() const override { return tooSmall_; }
 
-  // Waits until the deadline or, with forKey, until a key is decoded,
-  // reading input and acting on signals meanwhile. While the terminal is
-  // too small the program waits for it to grow.
   void wait(uint64_t deadlineMs, bool forKey);
-  void readInput();
-  void handleSignals();
   void suspend();
-  // The program is halted while it is stopped or its window is too small;
-  // the two may overlap, and their spans count once.
-  void haltBegins();
-  void haltEnds();
-  // Reads the terminal's size and shows the field or the request to enlarge.
+  // Reads the window's size; false when it cannot be read.
+  bool measureWindow();
+  // The window may have a new size: the field is drawn again whole, or the
+  // request for a larger window shown.
   void resize();
-  void drawCell(int x, int y, const Cell& cell);
+  void showWindow();
   void drawField(bool everything);
   // Draws the frame last presented, if it has not gone out yet.
   void drawPending();
-  void drawSizeRequest(int cols, int rows);
-  short pairFor(int fg, int bg);
-  // Ends curses mode and leaves the cursor as asked.
+  // Gives the terminal back, its cursor as asked.
   void leaveTerminal(CursorAtEnd cursor);
   void enterTerminal();
+  // The last resort's bytes, for the window's present size.
+  void prepareEmergency();
   void expectTonesOnce();
 
   bool active_ = false;
   bool unicode_ = true;
-  bool defaultColoursOk_ = false;
   bool tooSmall_ = false;
   bool skipNextContinue_ = false;
-  int halts_ = 0;  // halts under way
-  uint64_t haltSince_ = 0;
-  uint64_t haltedMs_ = 0;  // halts that have ended
-  ColourDepth depth_ = ColourDepth::none;
-  ColourTable colours_;
-  // Draws the field where the terminal's description allows; curses
-  // draws it otherwise (and always draws the request for a larger window).
-  TerminfoWriter writer_;
-  bool direct_ = false;
-  std::map<std::pair<int, int>, short> pairs_;
-  short nextPair_ = 1;
+  int cols_ = kFieldWidth, rows_ = kFieldHeight;  // the window's size
+  HaltClock halts_;
+  TerminalModes modes_;
+  std::unique_ptr<Display> display_;
 
-  Screen wanted_;  // the screen last presented
-  Screen shown_;   // what the terminal now shows of it
-  bool shownValid_ = false;
+  Screen wanted_;              // the screen last presented
   bool framePending_ = false;  // presented while a key waited, not drawn yet
 
-  KeyDecoder decoder_;
-  uint64_t lastByteMs_ = 0;
-  DeadlineTimer timer_;
+  WaitLoop waits_{*this};
   TonePlayer player_;
   bool tonesExpected_ = false;
   int hz_ = 0;

@@ -147,8 +147,8 @@ void PtyTerminal::start(const PtyOptions& options) {
   int pidPipe[2];
   if (::pipe2(pidPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(cols_);
+  size.ws_row = static_cast<unsigned short>(options.windowRows > 0 ? options.windowRows : rows_);
+  size.ws_col = static_cast<unsigned short>(options.windowCols > 0 ? options.windowCols : cols_);
   parent_ = ::forkpty(&master_, nullptr, nullptr, &size);
   if (parent_ < 0) throw std::runtime_error("forkpty failed");
   if (parent_ == 0) {
@@ -195,7 +195,7 @@ void PtyTerminal::start(const PtyOptions& options) {
 }
 
 void PtyTerminal::write(const char* bytes, size_t n) {
-  bytes_ += n;
+  received_.append(bytes, n);
   vterm_input_write(vt_, bytes, n);
 }
 

@@ -29,6 +29,11 @@ struct PtyOptions {
   std::string locale = "C.UTF-8";
   int rows = 25;
   int cols = 80;
+  // The size the window reports to the program, where it is not the
+  // emulator's (0: the emulator's): a huge window, of which the emulator
+  // shows the top left.
+  int windowRows = 0;
+  int windowCols = 0;
   std::vector<std::string> env;  // more NAME=VALUE settings, replacing any of the same name
 };
 
@@ -102,8 +107,9 @@ class PtyTerminal {
   // -1 when it did not start).
   pid_t programPid() const { return program_; }
 
-  // Bytes the program has sent to the terminal so far.
-  size_t bytesReceived() const { return bytes_; }
+  // Bytes the program has sent to the terminal so far, and the bytes.
+  size_t bytesReceived() const { return received_.size(); }
+  const std::string& received() const { return received_; }
 
   bool cursorVisible() const { return cursorVisible_; }
   bool altScreen() const { return altScreen_; }
@@ -129,7 +135,7 @@ class PtyTerminal {
   bool altScreen_ = false;
   int mouse_ = 0;
   bool forwardReplies_ = true;
-  size_t bytes_ = 0;
+  std::string received_;
   std::string replies_;
 };
 
