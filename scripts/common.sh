@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts: where things are, installing missing packages, and
 # building as the player rather than as root. Sourced, not run.
 
@@ -90,8 +91,11 @@ as_player() {
 }
 
 # Refuses, with what to run, when the checkout cannot be written, or when
-# build/ or play/ holds anything that is not the player's (left by an earlier run as root): CMake and the game
-# would fail on it with permission errors.
+# build/ or play/ holds anything that is not the player's (left by an
+# earlier run as root): CMake and the game would fail on it with permission
+# errors. An install manifest is let be: `sudo cmake --install build/release`
+# leaves root's in the player's build folder, and the next install, the
+# player's own, replaces it (see the install rules in CMakeLists.txt).
 ensure_own_folders() {
   if [ ! -w "$repo_root" ]; then
     echo "You cannot write to $repo_root; clone the repository into a folder of your own." >&2
@@ -100,7 +104,7 @@ ensure_own_folders() {
   local folder foreign=()
   for folder in "$repo_root/build" "$repo_root/play"; do
     [ -e "$folder" ] || continue
-    if [ -n "$(find "$folder" ! -user "$(id -u)" -print -quit 2>/dev/null)" ]; then
+    if [ -n "$(find "$folder" ! -user "$(id -u)" ! -name 'install_manifest*.txt' -print -quit 2>/dev/null)" ]; then
       foreign+=("$folder")
     fi
   done

@@ -39,6 +39,8 @@ echo "== lintian"
 lintian --fail-on error,warning --info "$changes"
 
 echo "== contents"
+# The delivered files, as data/delivered.list names them.
+mapfile -t delivered < <(awk '!/^#/ && NF { print $1 }' "$repo_root/data/delivered.list")
 # Every file and link the package holds, as dpkg-deb lists them.
 expected="./usr/games/pentaflash
 ./usr/games/pentaflash-quick
@@ -46,12 +48,7 @@ expected="./usr/games/pentaflash
 ./usr/share/doc/pentaflash/README.md.gz
 ./usr/share/doc/pentaflash/changelog.gz
 ./usr/share/doc/pentaflash/copyright
-./usr/share/games/pentaflash/TP
-./usr/share/games/pentaflash/WORDS
-./usr/share/games/pentaflash/benefits.txt
-./usr/share/games/pentaflash/dictiona
-./usr/share/games/pentaflash/readme.txt
-./usr/share/games/pentaflash/registry.txt
+$(printf './usr/share/games/pentaflash/%s\n' "${delivered[@]}")
 ./usr/share/man/man6/pentaflash-quick.6.gz
 ./usr/share/man/man6/pentaflash.6.gz
 ./usr/share/man/man6/showdocs.6.gz"
@@ -100,7 +97,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 player="$tree/home/.local/share/pentaflash"
-for file in dictiona WORDS TP readme.txt benefits.txt registry.txt; do
+for file in "${delivered[@]}"; do
   if ! cmp -s "$tree/root/usr/share/games/pentaflash/$file" "$player/$file"; then
     echo "package: $player/$file is not the installed $file" >&2
     exit 1

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the programs (RelWithDebInfo) and starts one of them in the play
-# folder play/, which is made from the delivered files in data/ the first
-# time and kept afterwards, so the top-ten table and the dictionary persist.
+# Builds the programs (RelWithDebInfo), installs them into
+# build/release/installed, and starts one of them on the play folder play/,
+# which the program sets up itself from the installed files the first time
+# (as it sets up a player's folder) and keeps afterwards, so the top-ten
+# table and the dictionary persist.
 # Run as root (with sudo), it installs what is missing and then builds and
 # plays as the user who ran sudo.
 #   scripts/play.sh           the game
@@ -28,15 +30,18 @@ as_player "$repo_root/scripts/play.sh" "$@"
 build="$repo_root/build/release"
 (cd "$repo_root" && cmake --preset release >/dev/null && cmake --build --preset release -j "$(job_count)")
 
-# A file missing from play/ is copied in; a file already there is the
-# players' own and is never overwritten.
-play="$repo_root/play"
-mkdir -p "$play"
-for file in dictiona WORDS TP readme.txt benefits.txt registry.txt; do
-  if [ -f "$repo_root/data/$file" ] && [ ! -e "$play/$file" ]; then
-    cp "$repo_root/data/$file" "$play/$file"
-  fi
-done
+# Installed as cmake --install installs them, the programs find their
+# files beside them.
+installed="$build/installed"
+cmake --install "$build" --prefix "$installed" >/dev/null
 
-cd "$play"
-exec "$build/$program"
+# play/ is the player's folder of these runs: $XDG_DATA_HOME/pentaflash is
+# a link to it. Started from a folder that holds none of the game's files,
+# the program copies in each delivered file that play/ lacks (in any letter
+# case) and never replaces one that is there.
+player_data="$build/player-data"
+mkdir -p "$player_data"
+ln -sfn "$repo_root/play" "$player_data/pentaflash"
+
+cd "$installed"
+XDG_DATA_HOME="$player_data" exec "$installed/bin/$program"

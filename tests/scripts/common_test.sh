@@ -7,9 +7,13 @@
 #  - as root under sudo, the script goes on as the user who ran sudo; as root
 #    in a checkout of another user's, as that user; in root's own, as root;
 #  - without root, a build/ or play/ holding another user's files is refused
-#    with the chown that mends it.
+#    with the chown that mends it, but not for the install manifest that
+#    `sudo cmake --install build/release` leaves there.
+# What the caller's environment says about sudo plays no part: each case
+# sets it itself.
 # Usage: common_test.sh SOURCE_DIR
 set -uo pipefail
+unset SUDO_USER SUDO_UID SUDO_GID SUDO_COMMAND
 source_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -92,6 +96,23 @@ out=$(run 4242 'as_player /x/play.sh; echo went-on >&2')
 grep -qx "  sudo chown -R player: $scratch/repo/build $scratch/repo/play" <<<"$out" ||
   fail "no chown for another user's folders: $out"
 grep -qx "status 1" <<<"$out" || fail "goes on in another user's folders: $out"
+
+# --- root's install manifest in the player's build folder is let be (only
+# root can give files to others, so only as root)
+if [ "$(id -u)" -eq 0 ]; then
+  rm -rf "$scratch/repo/build" "$scratch/repo/play"
+  mkdir -p "$scratch/repo/build/release" "$scratch/repo/play"
+  touch "$scratch/repo/build/release/CMakeCache.txt" "$scratch/repo/build/release/install_manifest.txt"
+  chown -R 4242 "$scratch/repo/build" "$scratch/repo/play"
+  chown 0 "$scratch/repo/build/release/install_manifest.txt"
+  out=$(run 4242 'as_player /x/play.sh; echo went-on >&2')
+  grep -qx went-on <<<"$out" || fail "refused for root's install manifest: $out"
+  chown 0 "$scratch/repo/build/release/CMakeCache.txt"
+  out=$(run 4242 'as_player /x/play.sh; echo went-on >&2')
+  grep -qx "status 1" <<<"$out" || fail "goes on with root's CMakeCache.txt: $out"
+else
+  echo "(not root: the case of root's install manifest is left out)"
+fi
 
 [ $failures -eq 0 ] && echo "common.sh: packages, sudo and folders as expected"
 [ $failures -eq 0 ]
