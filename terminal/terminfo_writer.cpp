@@ -17,30 +17,6 @@ namespace pf {
 
 namespace {
 
-// tputs hands its bytes (the capability with any padding it needs) to a
-// function of one character: this one appends them to the frame being made.
-std::string* sink = nullptr;
-int appendToSink(int c) {
-  sink->push_back(static_cast<char>(c));
-  return c;
-}
-
-// The bytes of a capability (with parameters already applied), or nothing
-// when the terminal does not have it.
-std::string capBytes(const char* cap) {
-  std::string out;
-  if (!hasCapability(cap)) return out;
-  std::string* saved = sink;
-  sink = &out;
-  tputs(cap, 1, appendToSink);
-  sink = saved;
-  return out;
-}
-
-std::string withParam(const char* cap, int p) {
-  return hasCapability(cap) ? capBytes(tiparm(cap, p)) : std::string();
-}
-
 void appendUtf8(char32_t c, std::string& out) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -94,23 +70,23 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
       terminalCols_(terminalCols),
       terminalRows_(terminalRows) {
   if (cur_term == nullptr) return;
-  caps_.sgr0 = capBytes(exit_attribute_mode);
-  caps_.clear = capBytes(clear_screen);
-  caps_.el = capBytes(clr_eol);
-  caps_.cr = capBytes(carriage_return);
-  caps_.cuf1 = capBytes(cursor_right);
-  caps_.cub1 = capBytes(cursor_left);
-  caps_.bold = capBytes(enter_bold_mode);
-  caps_.reverse = capBytes(enter_reverse_mode);
-  caps_.blink = capBytes(enter_blink_mode);
-  caps_.origPair = capBytes(orig_pair);
+  caps_.sgr0 = capabilityBytes(exit_attribute_mode);
+  caps_.clear = capabilityBytes(clear_screen);
+  caps_.el = capabilityBytes(clr_eol);
+  caps_.cr = capabilityBytes(carriage_return);
+  caps_.cuf1 = capabilityBytes(cursor_right);
+  caps_.cub1 = capabilityBytes(cursor_left);
+  caps_.bold = capabilityBytes(enter_bold_mode);
+  caps_.reverse = capabilityBytes(enter_reverse_mode);
+  caps_.blink = capabilityBytes(enter_blink_mode);
+  caps_.origPair = capabilityBytes(orig_pair);
   caps_.bce = back_color_erase;
   // A line feed moves down a row; whether the terminal's line discipline
   // adds a carriage return or not, after one it lands in the first column.
   caps_.newlineDown =
       !caps_.cr.empty() && hasCapability(cursor_down) && std::strcmp(cursor_down, "\n") == 0;
   for (int n = 1; n <= Screen::kWidth; ++n) {
-    size_t bytes = withParam(parm_right_cursor, n).size();
+    size_t bytes = capabilityBytes(parm_right_cursor, n).size();
     if (bytes == 0) bytes = n == 1 && !caps_.cuf1.empty() ? caps_.cuf1.size() : 8;
     caps_.cuf[static_cast<size_t>(n)] = static_cast<uint8_t>(bytes);
   }
@@ -157,8 +133,8 @@ void TerminfoWriter::setPen(const Look& look, std::string& out, bool forErase) {
   };
   auto coloursOf = [](const Pen& to) {
     std::string s;
-    if (to.fg >= 0) s += withParam(set_a_foreground, to.fg);
-    if (to.bg >= 0) s += withParam(set_a_background, to.bg);
+    if (to.fg >= 0) s += capabilityBytes(set_a_foreground, to.fg);
+    if (to.bg >= 0) s += capabilityBytes(set_a_background, to.bg);
     return s;
   };
 
@@ -184,8 +160,8 @@ void TerminfoWriter::setPen(const Look& look, std::string& out, bool forErase) {
         if (look.inkFree()) to.fg = -1;
         delta += caps_.origPair + coloursOf(to);
       } else {
-        if (to.fg != pen.fg) delta += withParam(set_a_foreground, to.fg);
-        if (to.bg != pen.bg) delta += withParam(set_a_background, to.bg);
+        if (to.fg != pen.fg) delta += capabilityBytes(set_a_foreground, to.fg);
+        if (to.bg != pen.bg) delta += capabilityBytes(set_a_background, to.bg);
       }
       if (delta.size() <= best.size()) {
         best = std::move(delta);
@@ -216,7 +192,7 @@ bool TerminfoWriter::rewriteFits(int x1, int x2, int y, std::string& out, size_t
 void TerminfoWriter::moveTo(int x, int y, std::string& out) {
   Shown& s = shown_;
   if (s.cursorKnown && s.cursorX == x && s.cursorY == y) return;
-  std::string best = capBytes(tiparm(cursor_address, y - 1, x - 1));
+  std::string best = capabilityBytes(tiparm(cursor_address, y - 1, x - 1));
   auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
@@ -226,25 +202,26 @@ void TerminfoWriter::moveTo(int x, int y, std::string& out) {
     if (x == 1) return lead;
     std::string again = lead;
     if (rewriteFits(1, x, y, again, best.size())) return again;
-    std::string right = withParam(parm_right_cursor, x - 1);
+    std::string right = capabilityBytes(parm_right_cursor, x - 1);
     return right.empty() ? std::string() : lead + right;
   };
   if (s.cursorKnown) {
     int cx = s.cursorX, cy = s.cursorY;
     if (cy == y && x > cx) {
-      consider(withParam(parm_right_cursor, x - cx));
+      consider(capabilityBytes(parm_right_cursor, x - cx));
       if (x - cx == 1) consider(caps_.cuf1);
       std::string again;
       if (rewriteFits(cx, x, y, again, best.size())) consider(std::move(again));
     } else if (cy == y) {
-      consider(withParam(column_address, x - 1));
-      consider(withParam(parm_left_cursor, cx - x));
+      consider(capabilityBytes(column_address, x - 1));
+      consider(capabilityBytes(parm_left_cursor, cx - x));
       if (cx - x == 1) consider(caps_.cub1);
       if (!caps_.cr.empty()) consider(fromColumnOne(caps_.cr));
     } else {
       if (x == cx) {
-        consider(withParam(row_address, y - 1));
-        consider(y > cy ? withParam(parm_down_cursor, y - cy) : withParam(parm_up_cursor, cy - y));
+        consider(capabilityBytes(row_address, y - 1));
+        consider(y > cy ? capabilityBytes(parm_down_cursor, y - cy)
+                        : capabilityBytes(parm_up_cursor, cy - y));
       }
       // Down by line feeds, never past the field's last row: nothing scrolls.
       if (y > cy && caps_.newlineDown && y - cy < static_cast<int>(best.size()))
@@ -320,7 +297,7 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out) {
         way = Way::toLineEnd;
       }
       if (erasable && n > 1) {
-        eraseChars = withParam(erase_chars, n);
+        eraseChars = capabilityBytes(erase_chars, n);
         size_t cost = eraseChars.size() + (laterChanges ? caps_.cuf[static_cast<size_t>(n)] : 0);
         if (!eraseChars.empty() && cost < best) {
           best = cost;
@@ -328,7 +305,7 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out) {
         }
       }
       if (n > 1 && look.ch < 0x80 && hasCapability(repeat_char)) {
-        repeat = capBytes(tiparm(repeat_char, static_cast<int>(look.ch), n));
+        repeat = capabilityBytes(tiparm(repeat_char, static_cast<int>(look.ch), n));
         if (!repeat.empty() && repeat.size() < best) {
           best = repeat.size();
           way = Way::repeat;
