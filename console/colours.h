@@ -14,8 +14,16 @@ inline constexpr int kMagenta = 5;
 inline constexpr int kBrown = 6;
 inline constexpr int kLightGrey = 7;
 inline constexpr int kDarkGrey = 8;
+inline constexpr int kLightBlue = 9;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kLightRed = 12;
+inline constexpr int kLightMagenta = 13;
 inline constexpr int kYellow = 14;
 inline constexpr int kWhite = 15;
+// The background of a framed box's shadow: 8 keeps only its low three bits
+// as a background, so it shows black.
+inline constexpr int kShadow = 8;
 inline constexpr int kBlink = 128;
 inline constexpr int kBlinkingMagenta = kBlink + kMagenta;
 inline constexpr int kBlinkingYellow = kBlink + kYellow;

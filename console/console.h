@@ -1,7 +1,8 @@
 // The console operations the programs are written against: windows, cursor,
 // colours, text, keys, pauses, tones, time, random numbers and the end of
-// the program. The screen lives in memory and is shown only when the program
-// waits, so the terminal receives one update per wait.
+// the program. The screen lives in memory and is shown when the program
+// waits (and before long file work), so the terminal receives one update
+// per wait.
 #pragma once
 
 #include <functional>
@@ -57,7 +58,9 @@ class Console {
   // Ends the program with that exit status; the screen stays as it is.
   [[noreturn]] void endProgram(int code);
 
-  // Shows the screen now (the programs call it only through their waits).
+  // Shows the screen now. The waits call it; so does a program before work
+  // that can take a while without waiting (a long file search or rewrite),
+  // so that what it shows meanwhile is on the terminal meanwhile.
   void present() { platform_.present(screen_); }
   // Runs a program's body. However it ends (it returns, endProgram, a failed
   // file operation, any other exception), the screen as it then stands is

@@ -44,17 +44,14 @@ int standardDealPauseMs(int roundNumber) { return 7000 - 1000 * roundNumber; }
 
 void resetRound(Game& game) {
   Console& con = game.console;
-  con.setBackground(1);
+  con.setBackground(kBlue);
   con.clearWindow();
-  GameState& s = game.state;
-  s.tenWordsFlag = 'n';
-  s.letterPool = LetterDistribution;
-  s.board = " ";
+  startRound(game.state);
 }
 
 void showRemainingLetters(Game& game) {
   Console& con = game.console;
-  con.setBackground(8);
+  con.setBackground(kShadow);
   con.setWindow(32, 23, 50, 24);
   con.clearWindow();
   con.setTextColour(kWhite);
@@ -63,7 +60,7 @@ void showRemainingLetters(Game& game) {
   con.clearWindow();
   con.writeLine("Remaining letters:");
   con.writeText("        ");
-  con.setBackground(5);
+  con.setBackground(kMagenta);
   con.writeNumber(static_cast<long>(game.state.letterPool.size()));
   centreBox(con);
 }
@@ -96,7 +93,7 @@ void dealOneLetter(Game& game) {
       writeGap(con);
     }
   }
-  con.setBackground(0);
+  con.setBackground(kBlack);
   con.setTextColour(kWhite);
 }
 

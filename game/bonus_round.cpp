@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/colours.h"
 #include "console/kit.h"
 #include "console/tones.h"
 #include "files/text_file.h"
@@ -85,11 +86,10 @@ void chooseWinner(Game& game) {
 void bonusRound(Game& game) {
   Console& con = game.console;
   GameState& s = game.state;
-  con.setTextColour(15);
+  con.setTextColour(kWhite);
   resetScreen(con);
   chooseWinner(game);
-  s.bonusCorrect = 0;
-  s.bonusStrikes = 0;
+  startBonusRound(s);
   bonusIntro(game);
 
   con.randomize();
@@ -134,13 +134,13 @@ void bonusRound(Game& game) {
 void bonusIntro(Game& game) {
   Console& con = game.console;
   resetScreen(con);
-  con.setBackground(3);
+  con.setBackground(kCyan);
   con.gotoXY(13, 15);
-  con.setTextColour(15);
+  con.setTextColour(kWhite);
   con.writeText(winner(game).name);
   con.writeLine(", PRESS ENTER TO BEGIN YOUR BONUS ROUND...");
-  framedBox(con, 5, 4, 75, 10, 5);
-  con.setTextColour(15);
+  framedBox(con, 5, 4, 75, 10, kMagenta);
+  con.setTextColour(kWhite);
   con.writeLine();
   con.writeLine("          B   O   N   U   S             R   O   U   N   D");
   con.writeLine();
@@ -151,14 +151,14 @@ void bonusIntro(Game& game) {
 
 void drawBonusScore(Game& game) {
   Console& con = game.console;
-  framedBox(con, 32, 20, 46, 21, 5);
+  framedBox(con, 32, 20, 46, 21, kMagenta);
   con.writeText(" SCORE: ");
   con.writeNumber(winner(game).score);
 }
 
 void drawScrambledLetters(Game& game, std::string_view scrambled) {
   Console& con = game.console;
-  framedBox(con, 24, 7, 54, 14, 3);
+  framedBox(con, 24, 7, 54, 14, kCyan);
   con.writeLine();
   for (char letter : scrambled.substr(0, kWordLength)) {
     con.writeText("    ");
@@ -169,14 +169,14 @@ void drawScrambledLetters(Game& game, std::string_view scrambled) {
 
 void drawBonusCorrect(Game& game) {
   Console& con = game.console;
-  framedBox(con, 2, 2, 15, 3, 5);
+  framedBox(con, 2, 2, 15, 3, kMagenta);
   con.writeText(" CORRECT: ");
   con.writeNumber(game.state.bonusCorrect);
 }
 
 void drawBonusStrikes(Game& game) {
   Console& con = game.console;
-  framedBox(con, 65, 2, 78, 3, 5);
+  framedBox(con, 65, 2, 78, 3, kMagenta);
   con.writeText(" STRIKES: ");
   for (int i = 0; i < game.state.bonusStrikes; ++i) con.writeChar('X');
 }
@@ -184,7 +184,7 @@ void drawBonusStrikes(Game& game) {
 std::string readBonusAnswer(Game& game) {
   Console& con = game.console;
   con.setWindow(28, 12, 48, 12);
-  con.setBackground(5);
+  con.setBackground(kMagenta);
   con.clearWindow();
   con.writeText("UNSCRAMBLE>");
   Line typed = con.readLine(Line::capacity());

@@ -1,5 +1,6 @@
 #include "game/end_of_round.h"
 
+#include "console/colours.h"
 #include "console/kit.h"
 #include "console/tones.h"
 
@@ -17,7 +18,7 @@ void hold(Console& con, int ms) {
 void tenWordBonus(Game& game) {
   Console& con = game.console;
   GameState& s = game.state;
-  con.setTextColour(133);
+  con.setTextColour(kBlinkingMagenta);
   for (int i = 0; i < 4; ++i) con.writeLine();
   int team = s.teams[1].wordCount == 10 ? 1 : 2;
   int bonus = 10 * s.roundNumber;
@@ -45,12 +46,12 @@ void tenWordBonus(Game& game) {
 // "POINT VALUE / DOUBLED (or TRIPLED) / FOR ROUND n..." for the next round.
 void pointValueNotice(Game& game, const char* factor, int nextRound) {
   Console& con = game.console;
-  con.setTextColour(5);
+  con.setTextColour(kMagenta);
   con.writeLine("     POINT VALUE ");
-  con.setTextColour(1);
+  con.setTextColour(kBlue);
   con.writeText("       ");
   con.writeLine(factor);
-  con.setTextColour(5);
+  con.setTextColour(kMagenta);
   con.writeText("     FOR ROUND ");
   con.writeNumber(nextRound);
   con.writeLine("...");
@@ -71,7 +72,7 @@ void endOfRound(Game& game) {
   con.delayMs(1000);
 
   con.clearWindow();
-  con.setTextColour(6);
+  con.setTextColour(kBrown);
   for (int i = 0; i < 3; ++i) con.writeLine();
   con.writeText("   END OF ROUND ");
   con.writeNumber(s.roundNumber);
@@ -83,7 +84,7 @@ void endOfRound(Game& game) {
 
   if (s.roundNumber == 3 && s.tieFlag == 'n') {
     for (int i = 0; i < game.pacing.bonusAnnounceRises; ++i) toneRise(con);
-    con.setTextColour(4);
+    con.setTextColour(kRed);
     con.writeLine("    GET READY FOR ");
     con.writeLine("  THE BONUS ROUND !");
     con.delayMs(10000);

@@ -14,8 +14,7 @@
 int main(int argc, char** argv) {
   const pf::ProgramDescription program{
       PENTAFLASH_PROGRAM,
-      "A word-spotting party game for two teams sharing one keyboard and one 80x25 screen.",
-      true,
+      "A word-spotting party game for two teams sharing one keyboard and one 80x25 screen.", true,
       pf::deliveredFilesOf("pentaflash")};
   pf::ProgramStart start = pf::startProgram(program, argc, argv);
   if (!start.run) return start.status;

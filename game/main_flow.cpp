@@ -1,5 +1,6 @@
 #include "game/main_flow.h"
 
+#include "console/colours.h"
 #include "console/kit.h"
 #include "game/bonus_round.h"
 #include "game/farewell.h"
@@ -12,15 +13,10 @@ namespace pf {
 
 void initGame(Game& game) {
   Console& con = game.console;
-  con.setBackground(1);
-  con.setTextColour(15);
+  con.setBackground(kBlue);
+  con.setTextColour(kWhite);
   con.clearWindow();
-  GameState& s = game.state;
-  s.playAgain = 'Y';
-  s.teams[1].wordCount = 0;
-  s.teams[2].wordCount = 0;
-  s.tieFlag = 'n';
-  s.quitFlag = 'n';
+  startRun(game.state);
 }
 
 void gameMain(Game& game) {
@@ -51,8 +47,8 @@ void gameMain(Game& game) {
   }
   goodbyeScreen(game);
   Console& con = game.console;
-  con.setBackground(0);
-  con.setTextColour(15);
+  con.setBackground(kBlack);
+  con.setTextColour(kWhite);
   con.setWindow(1, 1, 80, 25);
   con.clearWindow();
   con.endProgram(0);

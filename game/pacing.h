@@ -28,9 +28,33 @@ struct PacingProfile {
   bool isStandard() const { return pauseInsideDeal; }
 };
 
-inline constexpr PacingProfile PacingProfile::standard{"standard", true, 1000, 10000, true, 10000,
-                                                       9000,       1000, 3,    true,  500,  700};
-inline constexpr PacingProfile PacingProfile::quick{"quick", false, 200, 0,     false, 0,
-                                                    0,       3500,  1,   false, 0,     0};
+inline constexpr PacingProfile PacingProfile::standard{
+    .name = "standard",
+    .pauseInsideDeal = true,
+    .roundIntroPauseMs = 1000,
+    .rejectionHoldMs = 10000,
+    .longFanfare = true,
+    .tenWordBonusHoldMs = 10000,
+    .pointValueHoldMs = 9000,
+    .afterNoticesMs = 1000,
+    .bonusAnnounceRises = 3,
+    .bonusEndFanfare = true,
+    .topTenHoldMs = 500,
+    .titleBurstPauseMs = 700,
+};
+inline constexpr PacingProfile PacingProfile::quick{
+    .name = "quick",
+    .pauseInsideDeal = false,
+    .roundIntroPauseMs = 200,
+    .rejectionHoldMs = 0,
+    .longFanfare = false,
+    .tenWordBonusHoldMs = 0,
+    .pointValueHoldMs = 0,
+    .afterNoticesMs = 3500,
+    .bonusAnnounceRises = 1,
+    .bonusEndFanfare = false,
+    .topTenHoldMs = 0,
+    .titleBurstPauseMs = 0,
+};
 
 }  // namespace pf

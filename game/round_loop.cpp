@@ -1,5 +1,6 @@
 #include "game/round_loop.h"
 
+#include "console/colours.h"
 #include "console/kit.h"
 #include "game/board.h"
 #include "game/end_of_round.h"
@@ -133,8 +134,8 @@ void playRound(Game& game) {
 void drawMenuBar(Game& game) {
   Console& con = game.console;
   con.setWindow(1, 25, 79, 25);
-  con.setBackground(7);
-  con.setTextColour(8);
+  con.setBackground(kLightGrey);
+  con.setTextColour(kDarkGrey);
   con.clearWindow();
   static constexpr const char* kPieces[][2] = {{" #", " Pause     "},
                                                {" ?", " Instructions       "},
@@ -142,9 +143,9 @@ void drawMenuBar(Game& game) {
                                                {">", " End Round     "},
                                                {"*", "QUIT"}};
   for (const auto& piece : kPieces) {
-    con.setTextColour(4);
+    con.setTextColour(kRed);
     con.writeText(piece[0]);
-    con.setTextColour(0);
+    con.setTextColour(kBlack);
     con.writeText(piece[1]);
   }
 }

@@ -1,4 +1,5 @@
-// The one record of the game that every operation reads and writes.
+// The one record of the game that every operation reads and writes, and
+// the steps that set it anew.
 #pragma once
 
 #include <array>
@@ -54,6 +55,24 @@ struct GameState {
   int16_t bonusCorrect = 0;
   int16_t bonusStrikes = 0;
 };
+
+// The state's changes when something starts, each in one place; the screens
+// that start it call them at their moment.
+//
+// A run (initGame): another game is wanted, no tie, no quit, no words.
+void startRun(GameState& s);
+// A game (the title screen): both scores 0, and its rounds are regular ones
+// until the third is over.
+void startGame(GameState& s);
+// A round (resetRound): no team has ten words, every letter is in the pool
+// and the board is one blank.
+void startRound(GameState& s);
+// The dealing of a round (when the round's intro has read its Enter): both
+// word counts and the deal counter 0. Until then the panels still list the
+// words of the round before.
+void startDealing(GameState& s);
+// The bonus round: no answer judged yet.
+void startBonusRound(GameState& s);
 
 // Scores and counters are signed 16-bit and wrap as such.
 inline int16_t add16(int16_t a, int b) {

@@ -20,7 +20,7 @@ std::string roundDigit(const GameState& s) { return std::to_string(s.roundNumber
 void writeStream(Game& game, std::string_view text) {
   Console& con = game.console;
   con.setTextColour(kMagenta);
-  if (game.state.tieBreakerMode == 'y') con.setTextColour(4);
+  if (game.state.tieBreakerMode == 'y') con.setTextColour(kRed);
   con.writeText(text);
   con.setTextColour(kCyan);
 }
@@ -47,7 +47,7 @@ void drawTeamPanel(Game& game, Name name) {
   }
   const Team& t = s.teams[team];
   con.setBackground(kMagenta);
-  con.setTextColour(15);
+  con.setTextColour(kWhite);
   con.clearWindow();
   con.writeText(" ");
   con.writeLine(t.name.view());
@@ -88,12 +88,10 @@ void roundIntro(Game& game) {
     con.delayMs(game.pacing.roundIntroPauseMs);
   } while (key != key::kEnter);
 
-  s.teams[1].wordCount = 0;
-  s.teams[2].wordCount = 0;
+  startDealing(s);
   drawTeamPanel(game, s.teams[1].name);
   drawTeamPanel(game, s.teams[2].name);
   showBanner(con, "  ");
-  s.dealCounter = 0;
 }
 
 void startRoundScreen(Game& game) {

@@ -68,9 +68,7 @@ void titleScreen(Game& game) {
   con.gotoXY(23, 20);
   con.writeText(" WOULD YOU LIKE INSTRUCTIONS (Y/N)? ");
 
-  game.state.teams[1].score = 0;
-  game.state.teams[2].score = 0;
-  game.state.tieBreakerMode = 'n';
+  startGame(game.state);
 
   drawTitleFrame(con);
   con.setTextColour(kMagenta);

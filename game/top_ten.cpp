@@ -1,5 +1,6 @@
 #include "game/top_ten.h"
 
+#include "console/colours.h"
 #include "console/kit.h"
 #include "files/rewrite_lock.h"
 #include "files/text_file.h"
@@ -64,13 +65,13 @@ void showTopTen(Game& game, std::string_view fileName) {
   Console& con = game.console;
   GameState& s = game.state;
   resetScreen(con);
-  con.setTextColour(15);
-  framedBox(con, 30, 3, 40, 3, 5);
+  con.setTextColour(kWhite);
+  framedBox(con, 30, 3, 40, 3, kMagenta);
   con.writeText(" TOP TEN ");
-  framedBox(con, 24, 7, 46, 22, 5);
+  framedBox(con, 24, 7, 46, 22, kMagenta);
   con.setWindow(25, 8, 45, 21);
-  con.setBackground(3);
-  con.setTextColour(5);
+  con.setBackground(kCyan);
+  con.setTextColour(kMagenta);
   con.clearWindow();
 
   TextFile file;

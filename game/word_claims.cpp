@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "console/colours.h"
 #include "console/kit.h"
 #include "console/tones.h"
 #include "game/dictionary.h"
@@ -85,19 +86,20 @@ void scoreWord(Game& game, int team, std::string_view word) {
   t.score = add16(t.score, sum * game.state.roundNumber);
 }
 
-void validateWord(Game& game, Line word, std::string& verdict, int team) {
+Verdict validateWord(Game& game, Line word, int team) {
   Console& con = game.console;
-  con.setTextColour(15);
+  Verdict verdict = Verdict::accepted;
+  con.setTextColour(kWhite);
   con.writeLine("");
 
   if (word.size() != kWordLength) {
-    verdict = "no";
+    verdict = Verdict::rejected;
     for (int i = 0; i < 3; ++i) toneError(con);
     writeSorry(con, "    S  O  R  R  Y", false, "        ", word);
     con.writeLine("   IS NOT 5 LETTERS!");
     holdRejection(game);
   } else if (!allLettersOnBoard(game.state.board, word)) {
-    verdict = "no";
+    verdict = Verdict::rejected;
     toneError(con);
     writeSorry(con, "    S  O  R  R  Y", true, "        ", word);
     con.writeText("LETTERS NOT ON BOARD!");
@@ -105,7 +107,7 @@ void validateWord(Game& game, Line word, std::string& verdict, int team) {
     con.writeLine("");
     holdRejection(game);
   } else if (hasRepeatedLetter(word)) {
-    verdict = "no";
+    verdict = Verdict::rejected;
     toneError(con);
     // One blank fewer before "S" and two before the word than the others.
     writeSorry(con, "   S  O  R  R  Y", true, "      ", word);
@@ -114,8 +116,8 @@ void validateWord(Game& game, Line word, std::string& verdict, int team) {
   } else {
     Word lower = lowerCaseWord(word);
     bool found = lookUpWord(game, lower);
-    con.setTextColour(15);
-    if (found) return;
+    con.setTextColour(kWhite);
+    if (found) return verdict;
 
     con.soundOn(100);
     con.delayMs(1000);
@@ -128,7 +130,7 @@ void validateWord(Game& game, Line word, std::string& verdict, int team) {
     char answer = readYesNo(con);
     con.clearWindow();
     if (answer == 'N')
-      verdict = "no";
+      verdict = Verdict::rejected;
     else
       addWord(game, lower);
   }
@@ -137,11 +139,12 @@ void validateWord(Game& game, Line word, std::string& verdict, int team) {
   con.writeLine("");
   con.writeLine("  GAME CONTINUES...");
   con.delayMs(2000);
-  if (verdict == "no") {
+  if (verdict == Verdict::rejected) {
     Team& t = teamOf(game, team);
     t.score = add16(t.score, -5 * game.state.roundNumber);
     drawTeamPanel(game, t.name);
   }
+  return verdict;
 }
 
 void claimWord(Game& game) {
@@ -151,8 +154,8 @@ void claimWord(Game& game) {
   clearMenuBar(con);
   showBanner(con, " Board reappears after word is entered ");
   centreBox(con);
-  con.setBackground(0);
-  con.setTextColour(3);
+  con.setBackground(kBlack);
+  con.setTextColour(kCyan);
   con.clearWindow();
 
   int team = st.commandKey == 'L' ? 2 : 1;
@@ -164,18 +167,15 @@ void claimWord(Game& game) {
   con.writeLine("'S TEAM:");
   con.writeLine("=====================");
   for (int i = 0; i < 3; ++i) con.writeLine("");
-  con.setTextColour(15);
+  con.setTextColour(kWhite);
   con.writeLine("    ENTER WORD");
   con.writeText("      >");
 
   Line word = con.readLine(255);
   con.clearWindow();
 
-  std::string verdict = "yes";
   upperCaseText(word);
-  validateWord(game, word, verdict, team);
-
-  if (verdict == "yes") {
+  if (validateWord(game, word, team) == Verdict::accepted) {
     toneCorrect(con);
     t.wordCount = add16(t.wordCount, 1);
     if (t.wordCount == 10) st.tenWordsFlag = 'y';

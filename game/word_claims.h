@@ -13,11 +13,13 @@ namespace pf {
 // in the team's panel and blanks its letters on the board. On return
 // tenWordsFlag tells the round loop whether the round is over.
 void claimWord(Game& game);
-// verdict is "yes" on entry and becomes "no" when the word is rejected.
+// What the judging of a claimed word decides.
+enum class Verdict { accepted, rejected };
+
 // Tests in order: length 5, every character on the board, no character
 // twice, the dictionary (with the offer to add a missing word). A rejection
 // costs the team 5 x roundNumber points.
-void validateWord(Game& game, Line word, std::string& verdict, int team);
+Verdict validateWord(Game& game, Line word, int team);
 // a-z to A-Z in place over the whole text; other characters stay.
 void upperCaseText(Line& text);
 // Five characters, each the word's character plus 32 (mod 256): A-Z become
