@@ -156,6 +156,10 @@ void PtyTerminal::start(const PtyOptions& options) {
     // the foreground, as a shell does, and ends the way the program ends.
     // The terminal's modes are read here, before the program can change
     // them, and sent back with its pid.
+    // Other terminals' masters stay with the test alone: held here too,
+    // they would not hang up when the test closes them.
+    ::close_range(3, static_cast<unsigned>(pidPipe[1]) - 1, 0);
+    ::close_range(static_cast<unsigned>(pidPipe[1]) + 1, ~0U, 0);
     termios found{};
     ::tcgetattr(STDIN_FILENO, &found);
     pid_t program = ::fork();
@@ -192,6 +196,9 @@ void PtyTerminal::start(const PtyOptions& options) {
   }
   ::close(pidPipe[0]);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // Not inherited by programs started later (another terminal's), which
+  // would keep this terminal open after hangUp().
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
 
 void PtyTerminal::write(const char* bytes, size_t n) {

@@ -110,12 +110,12 @@ void writeFile(const std::string& path, const std::string& text, int mode) {
 }
 
 bool exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
 int fileMode(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -1;
   return static_cast<int>(st.st_mode & 07777);
 }
@@ -225,9 +225,20 @@ HostRun::HostRun(const ScratchFolder& folder, const HostOptions& options)
   pty.cols = options.cols;
   // As if started inside another tmux, with a home of its own.
   pty.env = {"XDG_RUNTIME_DIR=" + runtime_, "HOME=" + (folder / "home"),
-             "TMUX=/nonexistent/tmux-socket,1,0", "TMUX_PANE=%0",
-             "ASAN_OPTIONS=detect_leaks=0"};
+             "TMUX=/nonexistent/tmux-socket,1,0", "TMUX_PANE=%0", "ASAN_OPTIONS=detect_leaks=0"};
   terminal_ = std::make_unique<e2e::PtyTerminal>(pty);
+}
+
+HostRun::~HostRun() {
+  serverPid();  // noted, in case it outlives the host command
+  terminal_->hangUp();
+  terminal_->waitExit(10000);
+  for (pid_t server : servers_) {
+    if (!alive(server)) continue;
+    for (const Process& p : descendants(server)) ::kill(p.pid, SIGKILL);
+    ::kill(server, SIGKILL);
+    waitGone(server);
+  }
 }
 
 std::vector<std::string> HostRun::sessionFolders() const {
@@ -263,7 +274,11 @@ pid_t HostRun::serverPid() const {
   RunResult pid = tmux({"display-message", "-p", "#{pid}"});
   if (pid.status != 0) return 0;
   try {
-    return std::stoi(pid.output);
+    pid_t server = std::stoi(pid.output);
+    if (std::find(servers_.begin(), servers_.end(), server) == servers_.end()) {
+      servers_.push_back(server);
+    }
+    return server;
   } catch (const std::exception&) {
     return 0;
   }
@@ -320,9 +335,15 @@ SshServer::SshServer(const ScratchFolder& folder)
     writeFile(config, "Port " + std::to_string(port_) +
                           "\n"
                           "ListenAddress 127.0.0.1\n"
-                          "HostKey " + folder_ + "/host_key\n"
-                          "PidFile " + folder_ + "/sshd.pid\n"
-                          "AuthorizedKeysFile " + authorizedKeys_ + "\n"
+                          "HostKey " +
+                          folder_ +
+                          "/host_key\n"
+                          "PidFile " +
+                          folder_ +
+                          "/sshd.pid\n"
+                          "AuthorizedKeysFile " +
+                          authorizedKeys_ +
+                          "\n"
                           "UsePAM no\n"
                           "StrictModes no\n"
                           "PermitRootLogin prohibit-password\n"
@@ -375,38 +396,28 @@ SshServer::~SshServer() {
 
 std::string SshServer::log() const { return readFile(logFile_); }
 
-std::vector<std::string> SshServer::clientOptions(const std::string& identity) const {
+std::vector<std::string> SshServer::clientOptions(const std::string& identity,
+                                                  const std::string& agent) const {
   std::string known = folder_ + "/known_hosts";
   if (!exists(known)) {
-    writeFile(known, "[127.0.0.1]:" + std::to_string(port_) + " " +
-                         readFile(folder_ + "/host_key.pub"));
+    writeFile(known,
+              "[127.0.0.1]:" + std::to_string(port_) + " " + readFile(folder_ + "/host_key.pub"));
   }
-  return {"-F",
-          "/dev/null",
-          "-o",
-          "UserKnownHostsFile=" + known,
-          "-o",
-          "GlobalKnownHostsFile=/dev/null",
-          "-o",
-          "StrictHostKeyChecking=yes",
-          "-o",
-          "IdentitiesOnly=yes",
-          "-o",
-          "IdentityAgent=none",
-          "-o",
-          "BatchMode=yes",
-          "-o",
-          "ControlPath=none",
-          "-o",
-          "UpdateHostKeys=no",
-          "-o",
-          "LogLevel=ERROR",
-          "-i",
-          identity};
+  return {"-F", "/dev/null",
+          "-o", "UserKnownHostsFile=" + known,
+          "-o", "GlobalKnownHostsFile=/dev/null",
+          "-o", "StrictHostKeyChecking=yes",
+          "-o", "IdentitiesOnly=yes",
+          "-o", "IdentityAgent=" + agent,
+          "-o", "BatchMode=yes",
+          "-o", "ControlPath=none",
+          "-o", "UpdateHostKeys=no",
+          "-o", "LogLevel=ERROR",
+          "-i", identity};
 }
 
 std::vector<std::string> guestCommand(const std::string& screen, const SshServer& server,
-                                      const std::string& identity) {
+                                      const std::string& identity, const std::string& agent) {
   std::istringstream lines(screen);
   std::string line;
   while (std::getline(lines, line)) {
@@ -415,7 +426,7 @@ std::vector<std::string> guestCommand(const std::string& screen, const SshServer
     std::istringstream words(line.substr(start));
     std::vector<std::string> command;
     for (std::string word; words >> word;) command.push_back(word);
-    std::vector<std::string> options = server.clientOptions(identity);
+    std::vector<std::string> options = server.clientOptions(identity, agent);
     command.insert(command.begin() + 1, options.begin(), options.end());
     return command;
   }

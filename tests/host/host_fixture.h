@@ -86,6 +86,11 @@ inline HostOptions withArgs(std::vector<std::string> args) {
 class HostRun {
  public:
   HostRun(const ScratchFolder& folder, const HostOptions& options);
+  // Closes the host's terminal, as a host leaving does, and ends whatever
+  // of the session is still there, so that no test leaves a server behind.
+  ~HostRun();
+  HostRun(const HostRun&) = delete;
+  HostRun& operator=(const HostRun&) = delete;
   e2e::PtyTerminal& terminal() { return *terminal_; }
   // The private server's socket (empty until the session's folder exists).
   std::string socket() const;
@@ -102,6 +107,7 @@ class HostRun {
  private:
   std::string runtime_;
   std::unique_ptr<e2e::PtyTerminal> terminal_;
+  mutable std::vector<pid_t> servers_;  // every server pid seen
 };
 
 // An sshd of the test's own: its host key, configuration, pid file and
@@ -120,8 +126,9 @@ class SshServer {
   const std::string& authorizedKeys() const { return authorizedKeys_; }
   std::string log() const;
   // ssh's options for this server and identity: no configuration file, no
-  // agent, only this key, this server's host key known.
-  std::vector<std::string> clientOptions(const std::string& identity) const;
+  // agent (unless one is named), only this key, this server's host key known.
+  std::vector<std::string> clientOptions(const std::string& identity,
+                                         const std::string& agent = "none") const;
   // The processes of logins: everything below the listening sshd.
   std::vector<Process> sessions() const { return descendants(pid_); }
 
@@ -140,6 +147,7 @@ int freePort();
 // The words of the printed guest line ("ssh -t ... user@host") with the
 // server's client options put after "ssh"; empty when there is none.
 std::vector<std::string> guestCommand(const std::string& screen, const SshServer& server,
-                                      const std::string& identity);
+                                      const std::string& identity,
+                                      const std::string& agent = "none");
 
 }  // namespace pf::host_test

@@ -137,6 +137,7 @@ struct PassThroughCase {
   std::vector<std::string> options;
   std::string ran;  // what the stand-in saw: its name and arguments
 };
+void PrintTo(const PassThroughCase& c, std::ostream* os) { *os << c.name; }
 
 class HostPassesOn : public ::testing::TestWithParam<PassThroughCase> {};
 
