@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -13,8 +14,38 @@
 
 namespace pf {
 
-RewriteLock::RewriteLock(std::string_view name) {
+namespace {
+
+// The first pause between two attempts, and the longest: the pauses grow
+// so that a lock held for a moment costs a moment, and one held long costs
+// few attempts.
+constexpr int kFirstPauseMs = 2;
+constexpr int kLongestPauseMs = 100;
+
+// Takes the lock on fd, pausing through `wait` while another program holds
+// it; `waited` counts the pauses, across every file this lock has tried.
+void lockWithin(int fd, LockWait& wait, int& waited, const std::string& shown) {
+  for (int pause = kFirstPauseMs;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || waited >= kLockWaitLimitMs)
+      throw fileError(errorNumberFor(errno, ioerror::kAccessDenied, {}), "lock", shown);
+    int ms = std::min(pause, kLockWaitLimitMs - waited);
+    wait.pause(ms);
+    waited += ms;
+    pause = std::min(2 * pause, kLongestPauseMs);
+  }
+}
+
+SleepingLockWait sleeping;
+
+}  // namespace
+
+RewriteLock::RewriteLock(std::string_view name) : RewriteLock(name, sleeping) {}
+
+RewriteLock::RewriteLock(std::string_view name, LockWait& wait) {
   const std::string shown(name);
+  int waited = 0;
   // A rewrite replaces the file by rename, so the file locked may be
   // replaced (or a link retargeted) while this waits for it: the lock holds
   // once it is on the file that is still the one a rewrite would replace.
@@ -35,11 +66,7 @@ RewriteLock::RewriteLock(std::string_view name) {
     if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode))
       throw fileError(ioerror::kAccessDenied, "open", shown);
     if (!sameFile(held, *target.file)) continue;
-    int locked;
-    while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0)
-      throw fileError(errorNumberFor(errno, ioerror::kAccessDenied, {}), "lock", shown);
+    lockWithin(fd.get(), wait, waited, shown);
     ReplacementTarget now = findReplacementTarget(shown);
     if (now.file && sameFile(*now.file, held)) {
       fd_ = fd.release();

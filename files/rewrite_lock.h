@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "files/lock_wait.h"
+
 namespace pf {
 
 // Holds an exclusive lock on the file that a rewrite of `name` replaces (the
@@ -17,8 +19,18 @@ namespace pf {
 // read, and error 5 for a link a rewrite may not follow. The file locked is
 // the one found and opened in its folder, as a rewrite finds it, so a
 // folder swapped on the way cannot move the lock elsewhere.
+//
+// The wait for a lock that another program holds goes through `wait`, in
+// short pauses between attempts, and is bounded: after kLockWaitLimitMs of
+// pauses the program ends with error 5 at the lock, before anything is
+// read or written. Anyone who can read the file can take a lock on it, so a
+// program that never lets go delays a rewrite by that long and no more.
+inline constexpr int kLockWaitLimitMs = 30000;
+
 class RewriteLock {
  public:
+  RewriteLock(std::string_view name, LockWait& wait);
+  // Waits by sleeping, for a program with nothing to serve meanwhile.
   explicit RewriteLock(std::string_view name);
   ~RewriteLock();
   RewriteLock(const RewriteLock&) = delete;

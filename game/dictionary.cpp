@@ -6,6 +6,7 @@
 #include "console/tones.h"
 #include "files/rewrite_lock.h"
 #include "files/text_file.h"
+#include "game/console_lock_wait.h"
 #include "game/data_files.h"
 
 namespace pf {
@@ -59,7 +60,8 @@ void addWord(Game& game, std::string_view word) {
   {
     // Held from the read to the rename of the rewrite, and no longer: the
     // full message below must not keep another game waiting.
-    RewriteLock lock(kDictionaryFile);
+    ConsoleLockWait wait(con);
+    RewriteLock lock(kDictionaryFile, wait);
     TextFile file;
     file.assign(kDictionaryFile);
     file.openRead();

@@ -4,6 +4,7 @@
 #include "console/kit.h"
 #include "files/rewrite_lock.h"
 #include "files/text_file.h"
+#include "game/console_lock_wait.h"
 #include "game/data_files.h"
 
 namespace pf {
@@ -46,7 +47,8 @@ void enterTopTen(Game& game) {
   game.console.present();
   // Another game ending at the same moment with the same table waits here,
   // so it reads the table with this entry in it.
-  RewriteLock lock(kTopTenFile);
+  ConsoleLockWait wait(game.console);
+  RewriteLock lock(kTopTenFile, wait);
   TextFile file;
   file.assign(kTopTenFile);
   file.openRead();

@@ -22,6 +22,7 @@
 #include "game/top_ten.h"
 #include "support/case_name.h"
 #include "support/ordinary_user.h"
+#include "support/real_time_pauses.h"
 #include "support/sim_game.h"
 
 namespace pf::test {
@@ -44,8 +45,10 @@ const std::vector<Entry> kTable = {{"ACES", 300}, {"BEES", 250},  {"CATS", 250},
                                    {"EELS", 180}, {"FOXES", 150}, {"GNUS", 120}, {"HENS", 100},
                                    {"IBIS", 90},  {"JAYS", 80}};
 
+// The games race in real time: each waits for another's lock in pauses of
+// its own clock, so that clock runs in real time.
 void enterWinner(const std::string& name, int16_t score) {
-  SimGame sg(PacingProfile::quick);
+  RealTimeGame sg(PacingProfile::quick);
   sg.game.state.winningTeam = 2;
   sg.game.state.teams[2].name = name;
   sg.game.state.teams[2].score = score;
@@ -53,7 +56,7 @@ void enterWinner(const std::string& name, int16_t score) {
 }
 
 void addToDictionary(const std::string& word) {
-  SimGame sg(PacingProfile::quick);
+  RealTimeGame sg(PacingProfile::quick);
   addWord(sg.game, word);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -13,9 +14,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "fault/file_helpers.h"
 #include "files/runtime_error.h"
+#include "support/case_name.h"
 #include "support/ordinary_user.h"
 #include "support/sim_game.h"
 
@@ -139,6 +142,76 @@ TEST(RewriteLock, APlantedLinkIsError5) {
   EXPECT_EQ(error->report(), "Runtime error 005 at open of file \"TP\".");
   EXPECT_FALSE(lockedByOthers("mine"));
 }
+
+// A lock wait that only counts: it lets no real time pass, and lets the
+// holder go once its pauses reach releaseAtMs.
+struct CountingWait : LockWait {
+  int releaseAtMs = 0;
+  std::function<void()> release;
+  int waitedMs = 0;
+  int longestMs = 0;
+
+  void pause(int ms) override {
+    waitedMs += ms;
+    longestMs = std::max(longestMs, ms);
+    if (release && waitedMs >= releaseAtMs) std::exchange(release, nullptr)();
+  }
+};
+
+struct HeldCase {
+  const char* what;
+  int holderLock;   // LOCK_SH or LOCK_EX, taken by another open of the file
+  int releaseAtMs;  // when the holder lets go; -1: never
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.what; }
+
+class HeldElsewhere : public ::testing::TestWithParam<HeldCase> {};
+
+// A lock that someone else holds, even only to read, is waited for through
+// the wait given, in short pauses, for at most the limit; then it is error
+// 5 at the lock.
+TEST_P(HeldElsewhere, IsWaitedForThroughTheWaitUpToItsLimit) {
+  const HeldCase& c = GetParam();
+  TempFolder folder;
+  folder.write("TP", "old\r\n");
+  int holder = ::open("TP", O_RDONLY);
+  ASSERT_EQ(::flock(holder, c.holderLock), 0);
+  CountingWait wait;
+  if (c.releaseAtMs >= 0) {
+    wait.releaseAtMs = c.releaseAtMs;
+    wait.release = [&] { ::close(std::exchange(holder, -1)); };
+  }
+  std::optional<RuntimeError> error;
+  try {
+    RewriteLock lock("TP", wait);
+    EXPECT_TRUE(lockedByOthers("TP"));
+  } catch (const RuntimeError& e) {
+    error = e;
+  }
+  if (holder >= 0) ::close(holder);
+  EXPECT_LE(wait.longestMs, 100) << "the surroundings are served often";
+  if (c.releaseAtMs < 0) {
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->report(), "Runtime error 005 at lock of file \"TP\".");
+    EXPECT_EQ(wait.waitedMs, kLockWaitLimitMs);
+  } else {
+    EXPECT_FALSE(error) << error->report();
+    EXPECT_GE(wait.waitedMs, c.releaseAtMs);
+    EXPECT_LE(wait.waitedMs, c.releaseAtMs + 100);
+  }
+  EXPECT_EQ(folder.read("TP"), "old\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeldElsewhere,
+    ::testing::Values(HeldCase{"a reader that never lets go", LOCK_SH, -1},
+                      HeldCase{"a writer that never lets go", LOCK_EX, -1},
+                      HeldCase{"a reader that lets go after a second", LOCK_SH, 1000},
+                      HeldCase{"a writer that lets go just before the limit", LOCK_EX,
+                               kLockWaitLimitMs - 50},
+                      HeldCase{"a reader that lets go at the first pause", LOCK_SH, 0}),
+    test::PrintedName());
 
 }  // namespace
 }  // namespace pf

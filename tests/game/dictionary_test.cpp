@@ -14,6 +14,7 @@
 #include "game/centre_box_rows.h"
 #include "game/open_files.h"
 #include "support/ordinary_user.h"
+#include "support/real_time_pauses.h"
 #include "support/sim_game.h"
 
 namespace pf {
@@ -29,7 +30,8 @@ using test::TempFolder;
 
 // The centre box as the word claim leaves it for the dictionary: black,
 // cleared, white text, the cursor at (1,1).
-void claimBox(SimGame& sg) {
+template <typename Game>
+void claimBox(Game& sg) {
   Console& con = sg.console;
   con.setWindow(30, 8, 50, 17);
   con.setBackground(0);
@@ -330,7 +332,9 @@ TEST(AddWord, ConcurrentAdditionsFromTwoGamesAreAllKept) {
     if (pid == 0) {
       int status = 0;
       try {
-        SimGame sg(PacingProfile::quick);
+        // Each waits for the other's lock in pauses of its own clock, which
+        // runs in real time here.
+        test::RealTimeGame sg(PacingProfile::quick);
         for (int i = 0; i < kEach; ++i) {
           claimBox(sg);
           lookUpWord(sg.game, wordOf(child, i));

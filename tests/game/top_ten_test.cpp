@@ -14,6 +14,7 @@
 #include "game/open_files.h"
 #include "game/recorded_game.h"
 #include "support/ordinary_user.h"
+#include "support/real_time_pauses.h"
 #include "support/sim_game.h"
 
 namespace pf {
@@ -349,12 +350,17 @@ TEST_F(StandardTopTenTest, EndOfGameSequenceHoldsHalfASecondAfterTheTable) {
 
 TEST_F(TopTenTest, GameEndingMeanwhileInTheSameFolderKeepsBothEntries) {
   tf.write("TP", tableFile(kTable));
-  winner(1, "LATER", 500);
+  // This game waits for the lock in pauses of its own clock, which runs in
+  // real time here, as the other game's does.
+  test::RealTimeGame later(PacingProfile::quick);
+  later.game.state.winningTeam = 1;
+  later.game.state.teams[1].name = "LATER";
+  later.game.state.teams[1].score = 500;
   std::thread game;
   {
     // Another game holds the folder while it rewrites the table.
     RewriteLock other("TP");
-    game = std::thread([&] { enterTopTen(rg.game); });
+    game = std::thread([&] { enterTopTen(later.game); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     tf.write("TP", tableFile(withEntryAt(kTable, 1, {"EARLIER", 400})));
   }
