@@ -418,6 +418,12 @@ std::string PtyTerminal::restoreProblems() {
   return problems.str();
 }
 
+std::optional<termios> PtyTerminal::lineModes() const {
+  termios now{};
+  if (master_ < 0 || ::tcgetattr(master_, &now) != 0) return std::nullopt;
+  return now;
+}
+
 std::string describeStatus(std::optional<int> status) {
   if (!status) return "still running";
   if (WIFEXITED(*status)) return "exit status " + std::to_string(WEXITSTATUS(*status));

@@ -102,6 +102,8 @@ class PtyTerminal {
   // and keypad keys, no mouse or paste reporting, and the line discipline's
   // modes as they were at the start. Otherwise what is wrong.
   std::string restoreProblems();
+  // The line discipline's modes now (none once the terminal is closed).
+  std::optional<termios> lineModes() const;
 
   // The program's process id (the first of the prefix, when there is one;
   // -1 when it did not start).

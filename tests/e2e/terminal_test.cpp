@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "compiled_terminfo.h"
 #include "pty_terminal.h"
 #include "support/case_name.h"
 
@@ -328,6 +329,64 @@ TEST_F(TerminalTest, CtrlZSuspendsAndContinueRedraws) {
   EXPECT_TRUE(t.waitForText("READY 97 ")) << "keys still arrive after fg\n" << picture();
   endProbe();
 }
+
+// Where the terminfo writer cannot draw (the cursor wraps as soon as the
+// last column is written), curses draws the same field, stops and comes back
+// on Ctrl-Z and fg, and leaves the terminal as it found it.
+TEST_F(TerminalTest, CursesDrawsWhereTheWriterCannot) {
+  CompiledTerminfo terminfo(kCursesOnlySource);
+  ASSERT_TRUE(terminfo.ok());
+  PtyOptions options;
+  options.term = kCursesOnlyTerminal;
+  options.env = {terminfo.setting()};
+  PtyTerminal& t = startProbe(options);
+  EXPECT_EQ(t.row(1).substr(0, 7), "DEFAULT");
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(t.cell(1 + c, 2).fg, k256[c]) << "colour " << c;
+  EXPECT_EQ(t.cell(80, 25).bg, k256[1]) << picture();
+  t.send("\x1a");
+  ASSERT_TRUE(t.waitStopped()) << picture();
+  t.pump(50);
+  EXPECT_EQ(t.restoreProblems(), "") << "the terminal is the shell's while stopped";
+  t.feedEmulator("\x1b[H\x1b[2Jshell was here");
+  t.continueProgram();
+  EXPECT_TRUE(t.waitUntil([&] { return t.row(1).substr(0, 7) == "DEFAULT"; })) << picture();
+  EXPECT_EQ(t.screenText().find("shell was here"), std::string::npos) << picture();
+  t.send("a");
+  EXPECT_TRUE(t.waitForText("READY 97 ")) << picture();
+  EXPECT_EQ(t.cell(16, 2).fg, k256[15]) << picture();
+  endProbe();
+}
+
+// While the program plays, keys come one at a time and unechoed, Enter as
+// CR, the signal keys as signals, and output goes out as written; on either
+// way of drawing.
+class LineModes : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LineModes, WhileThePlayProgramsOwn) {
+  CompiledTerminfo terminfo(kCursesOnlySource);
+  ASSERT_TRUE(terminfo.ok());
+  PtyOptions options;
+  options.term = GetParam();
+  options.env = {terminfo.setting()};
+  PtyTerminal& t = startProbe(options);
+  std::optional<termios> modes = t.lineModes();
+  ASSERT_TRUE(modes);
+  EXPECT_EQ(modes->c_lflag & (ICANON | ECHO | ECHONL), 0u);
+  EXPECT_EQ(modes->c_lflag & (ISIG | NOFLSH), static_cast<tcflag_t>(ISIG | NOFLSH));
+  EXPECT_EQ(modes->c_iflag & (ICRNL | INLCR | IGNCR), 0u);
+  EXPECT_EQ(modes->c_oflag & ONLCR, 0u);
+  EXPECT_EQ(modes->c_cc[VMIN], 1);
+  EXPECT_EQ(modes->c_cc[VTIME], 0);
+  t.send("\r");
+  EXPECT_TRUE(t.waitForText("READY 13 ")) << picture();
+  endProbe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, LineModes,
+                         ::testing::Values("xterm-256color", kCursesOnlyTerminal),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "TerminfoWriter" : "Curses");
+                         });
 
 // Time halted, stopped by Ctrl-Z until fg or waiting for a larger window,
 // is not oversleep that the next pauses give back: after it the probe's
