@@ -1,16 +1,20 @@
 // What the audio device costs the programs, measured from outside in a
-// pseudo-terminal: the time to the first frame with no audio device and
-// with one (SDL's dummy driver), interleaved starts, median and worst; the
-// CPU share and the wakeups (context switches of every thread, from /proc)
-// while the game waits in silence, just after a key and once the silence
-// has lasted; the peak memory of the viewer and of the game; the length of
-// each tone call on the real clock, with the device open, and reopened
-// after a lasting silence.
+// pseudo-terminal, each audio path an ALSA configuration of the run's own:
+// the time to the first frame with no audio device, with ALSA's null device
+// and with a PulseAudio server of the bench's own (a null sink), interleaved
+// starts, median and worst; the CPU share and the wakeups (context switches
+// of every thread, from /proc) while the game waits in silence, just after a
+// key and once the silence has lasted; the peak memory of the viewer and of
+// whole quick games with tones on each path, and the libraries mapped
+// meanwhile; the time from "!" to the process's end when the sound server
+// never answers; the length of each tone call on the real clock, with the
+// device open, and reopened after a lasting silence.
 //
 // Usage: audio_bench [PENTAFLASH SHOWDOCS TONE_CALL_PROBE] (by default the
 // programs of this build; another build's, for a side-by-side comparison).
 // BASELINE_PENTAFLASH names another build's game to start in turn with this
-// one for the first frame.
+// one for the first frame. PENTAFLASH_QUICK names the quick game (by
+// default the one beside PENTAFLASH).
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +37,7 @@
 #include "game_harness.h"
 #include "process_watch.h"
 #include "pty_terminal.h"
+#include "tests/support/audio_test_device.h"
 
 namespace pf::bench {
 namespace {
@@ -43,6 +49,7 @@ using e2e::PtyTerminal;
 std::string pentaflash = PENTAFLASH_BIN;
 std::string showdocs = SHOWDOCS_BIN;
 std::string toneProbe = TONE_CALL_PROBE_BIN;
+std::string quickGame;
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -55,12 +62,54 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-PtyOptions optionsFor(const std::string& program, const GameFolder& folder,
-                      const std::string& driver) {
+// The audio paths.
+enum class Device {
+  none,    // a machine without a sound card: the device does not open
+  null,    // ALSA's null device: takes the samples, sounds nothing
+  file,    // ALSA's file plugin: writes them into audio.raw of the folder
+  server,  // a PulseAudio server of the bench's own, through ALSA's plugin
+};
+
+const char* deviceName(Device device) {
+  switch (device) {
+    case Device::none:
+      return "no audio device";
+    case Device::null:
+      return "ALSA null device";
+    case Device::file:
+      return "ALSA file plugin";
+    case Device::server:
+      break;
+  }
+  return "PulseAudio server (null sink)";
+}
+
+// One server for the whole run, started when first wanted.
+const test_audio::PulseServer& soundServer() {
+  static test_audio::PulseServer server;
+  if (!server.ready()) {
+    std::cerr << "the PulseAudio server did not start\n";
+    std::exit(1);
+  }
+  return server;
+}
+
+PtyOptions optionsFor(const std::string& program, const GameFolder& folder, Device device) {
   PtyOptions options = optionsFor(program, folder);
-  // The terminal harness picks the dummy driver unless told otherwise; an
-  // empty name lets SDL try its drivers in turn, as on a player's machine.
-  options.env = {"SDL_AUDIODRIVER=" + (driver == "default" ? std::string() : driver)};
+  switch (device) {
+    case Device::none:
+      options.env = {test_audio::missingDevice(folder.path)};
+      break;
+    case Device::null:
+      options.env = {test_audio::nullDevice(folder.path)};
+      break;
+    case Device::file:
+      options.env = {test_audio::recordingDevice(folder.path, folder.file("audio.raw"))};
+      break;
+    case Device::server:
+      options.env = {test_audio::pulseDevice(folder.path), soundServer().serverSetting()};
+      break;
+  }
   return options;
 }
 
@@ -102,22 +151,23 @@ std::map<std::string, ThreadCounts> threadCounts(pid_t pid) {
 void firstFrame() {
   const int kStarts = 9;
   struct Case {
-    std::string name, program, driver;
+    std::string name, program;
+    Device device;
   };
-  std::vector<Case> cases = {
-      {"no audio device (SDL's own choice of driver)", pentaflash, "default"},
-      {"a device (dummy driver)", pentaflash, "dummy"}};
+  std::vector<Case> cases;
+  for (Device d : {Device::none, Device::null, Device::server})
+    cases.push_back({deviceName(d), pentaflash, d});
   // BASELINE_PENTAFLASH: another build's game, started in turn with this one.
   if (const char* baseline = std::getenv("BASELINE_PENTAFLASH")) {
-    cases.push_back({"baseline, no audio device", baseline, "default"});
-    cases.push_back({"baseline, a device (dummy driver)", baseline, "dummy"});
+    for (Device d : {Device::none, Device::null, Device::server})
+      cases.push_back({std::string("baseline, ") + deviceName(d), baseline, d});
   }
   std::map<std::string, std::vector<double>> ms;
   for (int i = 0; i < kStarts; ++i) {
-    for (const auto& [name, program, driver] : cases) {
+    for (const auto& [name, program, device] : cases) {
       GameFolder folder;
       double start = clockMs();
-      PtyTerminal t(optionsFor(program, folder, driver));
+      PtyTerminal t(optionsFor(program, folder, device));
       if (!spinFor(t, "INSTRUCTIONS", 20, 10000)) {
         std::cerr << "no title screen\n" << t.screenText();
         std::exit(1);
@@ -171,13 +221,13 @@ void expectText(PtyTerminal& t, const std::string& text) {
 
 void silence() {
   GameFolder folder;
-  PtyTerminal t(optionsFor(pentaflash, folder, "dummy"));
+  PtyTerminal t(optionsFor(pentaflash, folder, Device::null));
   pid_t pid = findDescendant(pentaflash);
   if (pid < 0 || !spinFor(t, "INSTRUCTIONS", 20, 10000)) {
     std::cerr << "the game did not start\n";
     std::exit(1);
   }
-  std::cout << "The game in silence (dummy driver, all threads):\n";
+  std::cout << "The game in silence (ALSA null device, all threads):\n";
   double keyAt = clockMs();
   t.send("n");
   expectText(t, "TEAM 1>");
@@ -197,21 +247,71 @@ void silence() {
   t.waitExit(5000);
 }
 
-// --- peak memory ---
+// --- peak memory and mapped libraries ---
 
-std::optional<long> peakKb(const std::string& program, const std::string& driver,
-                           const std::function<void(PtyTerminal&)>& drive) {
+std::optional<long> peakKb(const std::string& program, Device device,
+                           const std::vector<std::string>& args,
+                           const std::function<void(PtyTerminal&, pid_t)>& drive) {
   GameFolder folder;
   fs::path report = folder.path / "time-report";
-  PtyOptions options = optionsFor(program, folder, driver);
+  PtyOptions options = optionsFor(program, folder, device);
+  options.args = args;
   options.prefix = {"/usr/bin/time", "-v", "-o", report.string()};
   {
     PtyTerminal t(options);
-    drive(t);
+    drive(t, findDescendant(program));
     t.send("\x03");
     t.waitExit(5000);
   }
   return peakRssKb(report);
+}
+
+// The graphics libraries among those the process maps.
+std::set<std::string> graphicsLibraries(pid_t pid) {
+  std::set<std::string> found;
+  std::istringstream maps(readFile("/proc/" + std::to_string(pid) + "/maps"));
+  std::string line;
+  while (std::getline(maps, line)) {
+    for (const char* name : {"libX11", "libxcb", "libwayland", "libdrm", "libgbm", "libdecor",
+                             "libxkbcommon", "libGL", "libEGL"}) {
+      auto at = line.find(std::string("/") + name);
+      if (at != std::string::npos) found.insert(line.substr(line.rfind('/') + 1));
+    }
+  }
+  return found;
+}
+
+void expectText(PtyTerminal& t, const std::string& text);
+
+// A whole quick game with tones: the title, both names, the first round's
+// deals with three rejected claims (each sounds the error tone), then "*"
+// for the goodbye and a key. Notes the graphics libraries mapped while the
+// device is open.
+void playQuickGameWithTones(PtyTerminal& t, pid_t pid, std::set<std::string>& graphics) {
+  expectText(t, "INSTRUCTIONS");
+  t.send("n");
+  expectText(t, "TEAM 1>");
+  t.send("ALPHA\r");
+  expectText(t, "TEAM 2>");
+  t.send("BRAVO\r");
+  expectText(t, "(Y/N)");
+  t.send("y");
+  expectText(t, "press ENTER to begin ROUND 1");
+  t.send("\r");
+  expectText(t, "PUSH YOUR BUTTON");
+  for (int claim = 0; claim < 3; ++claim) {
+    t.pump(1500);
+    t.send(claim % 2 == 0 ? "a" : "l");
+    expectText(t, "ENTER WORD");
+    t.send("qqqqq\r");
+    expectText(t, "S  O  R  R  Y");
+    for (const std::string& name : graphicsLibraries(pid)) graphics.insert(name);
+  }
+  t.pump(1500);
+  t.send("*");
+  expectText(t, "HAVE A NICE DAY!");
+  t.send(" ");
+  t.waitExit(10000);
 }
 
 void memory() {
@@ -219,37 +319,118 @@ void memory() {
     std::cout << "Peak memory: not measured (no /usr/bin/time)\n";
     return;
   }
-  auto show = [](const char* what, std::optional<long> kb) {
-    std::cout << "  " << what << ": "
-              << (kb ? fixed(static_cast<double>(*kb) / 1024, 1) + " MB" : "not measured") << "\n";
-  };
+  auto mb = [](long kb) { return fixed(static_cast<double>(kb) / 1024, 1) + " MB"; };
   std::cout << "Peak resident memory (GNU time -v):\n";
-  show("showdocs, first page and a key", peakKb(showdocs, "dummy", [](PtyTerminal& t) {
-         t.waitForText("THE KEYS", 10000);
-         t.send("\r");
-         t.pump(1000);
-       }));
-  show("pentaflash, title and name prompt, device open (dummy)",
-       peakKb(pentaflash, "dummy", [](PtyTerminal& t) {
-         t.waitForText("INSTRUCTIONS", 10000);
-         t.send("n");
-         t.waitForText("TEAM 1>", 10000);
-         t.pump(1000);
-       }));
+  auto viewer = peakKb(showdocs, Device::null, {}, [](PtyTerminal& t, pid_t) {
+    t.waitForText("THE KEYS", 10000);
+    t.send("\r");
+    t.pump(1000);
+  });
+  std::cout << "  showdocs, first page and a key: " << (viewer ? mb(*viewer) : "not measured")
+            << "\n";
+
+  const int kGames = 7;
+  struct Case {
+    std::string name;
+    Device device;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {{"ALSA null device", Device::null, {}},
+                                   {"PulseAudio server (null sink)", Device::server, {}},
+                                   {"muted (--mute)", Device::null, {"--mute"}}};
+  std::map<std::string, std::vector<double>> kb;
+  std::map<std::string, std::set<std::string>> graphics;
+  for (int i = 0; i < kGames; ++i) {
+    for (const Case& c : cases) {
+      auto peak = peakKb(quickGame, c.device, c.args, [&](PtyTerminal& t, pid_t pid) {
+        playQuickGameWithTones(t, pid, graphics[c.name]);
+      });
+      if (peak) kb[c.name].push_back(static_cast<double>(*peak));
+    }
+  }
+  std::cout << "  pentaflash-quick, a whole game with three error tones, " << kGames
+            << " interleaved games each:\n";
+  for (const Case& c : cases) {
+    const auto& v = kb[c.name];
+    if (v.empty()) {
+      std::cout << "    " << c.name << ": not measured\n";
+      continue;
+    }
+    std::string mapped;
+    for (const std::string& name : graphics[c.name]) mapped += (mapped.empty() ? "" : ", ") + name;
+    std::cout << "    " << c.name << ": median " << mb(static_cast<long>(median(v))) << ", worst "
+              << mb(static_cast<long>(*std::max_element(v.begin(), v.end())))
+              << "; graphics libraries mapped: " << (mapped.empty() ? "none" : mapped) << "\n";
+  }
+}
+
+// --- ending while the sound server never answers ---
+
+// From a key that ends the game on the title (Ctrl-C, and "!", which the
+// game acts on after the title's own pause) to the process's end, with a
+// working server and with one that is stopped (SIGSTOP) before the game
+// starts: the game's thread then waits in the library for an answer that
+// never comes.
+void ending() {
+  const int kEnds = 9;
+  const test_audio::PulseServer& server = soundServer();
+  struct Case {
+    const char* key;
+    Device device;
+    bool stuck;
+    std::string name() const {
+      return std::string(key[0] == '!' ? "\"!\", " : "Ctrl-C, ") +
+             (stuck ? "the sound server stopped (never answers)" : deviceName(device));
+    }
+  };
+  const Case cases[] = {{"\x03", Device::none, false},  {"\x03", Device::server, false},
+                        {"\x03", Device::server, true}, {"!", Device::none, false},
+                        {"!", Device::server, false},   {"!", Device::server, true}};
+  std::map<std::string, std::vector<double>> ms;
+  for (int i = 0; i < kEnds; ++i) {
+    for (const Case& c : cases) {
+      GameFolder folder;
+      if (c.stuck) server.freeze();
+      PtyTerminal t(optionsFor(pentaflash, folder, c.device));
+      if (!spinFor(t, "INSTRUCTIONS", 20, 10000)) {
+        server.thaw();
+        std::cerr << "no title screen\n" << t.screenText();
+        std::exit(1);
+      }
+      t.pump(300);  // the device opens (or waits on the server) meanwhile
+      double start = clockMs();
+      t.send(c.key);
+      auto status = t.waitExit(10000);
+      double took = clockMs() - start;
+      server.thaw();
+      if (!status) {
+        std::cerr << "the game did not end\n";
+        std::exit(1);
+      }
+      ms[c.name()].push_back(took);
+    }
+  }
+  std::cout << "From the key to the process's end (waited for in 10 ms steps), " << kEnds
+            << " interleaved ends each:\n";
+  for (const Case& c : cases) {
+    const auto& v = ms[c.name()];
+    std::cout << "  " << c.name() << ": median " << fixed(median(v), 1) << " ms, worst "
+              << fixed(*std::max_element(v.begin(), v.end()), 1) << " ms\n";
+  }
 }
 
 // --- tone calls ---
 
 void toneCalls() {
-  for (const char* driver : {"dummy", "disk"}) {
+  for (Device device : {Device::null, Device::file}) {
     GameFolder folder;
     fs::path results = folder.path / "results";
-    PtyOptions options = optionsFor(toneProbe, folder, driver);
+    PtyOptions options = optionsFor(toneProbe, folder, device);
     options.env.push_back("BENCH_RESULTS=" + results.string());
-    options.env.push_back("SDL_DISKAUDIOFILE=" + (folder.path / "audio.raw").string());
     PtyTerminal t(options);
     t.waitExit(60000);
-    std::cout << "Tone calls on the real clock (" << driver << " driver), call length - asked:\n";
+    std::cout << "Tone calls on the real clock (" << deviceName(device)
+              << "), call length - asked:\n";
     std::istringstream lines(readFile(results));
     std::string name;
     double measured, wanted;
@@ -269,7 +450,8 @@ int main(int argc, char** argv) {
     showdocs = argv[2];
     toneProbe = argv[3];
   }
-  ::unsetenv("SDL_AUDIODRIVER");
+  quickGame = (fs::path(pentaflash).parent_path() / "pentaflash-quick").string();
+  if (const char* quick = std::getenv("PENTAFLASH_QUICK")) quickGame = quick;
   const char* only = std::getenv("BENCH_ONLY");
   auto wanted = [&](const char* part) {
     return only == nullptr || std::string(only).find(part) != std::string::npos;
@@ -277,6 +459,7 @@ int main(int argc, char** argv) {
   if (wanted("first")) firstFrame();
   if (wanted("silence")) silence();
   if (wanted("memory")) memory();
+  if (wanted("ending")) ending();
   if (wanted("tones")) toneCalls();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "figure_table.h"
+#include "tests/support/audio_test_device.h"
 
 namespace pf::bench {
 
@@ -24,21 +25,21 @@ const char* gnuTime() {
 std::vector<std::string> audioSettings(Audio audio, const GameFolder& folder) {
   switch (audio) {
     case Audio::dummy:
-      return {"SDL_AUDIODRIVER=dummy"};
+      return {test_audio::nullDevice(folder.path)};
     case Audio::disk:
-      return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder.file("audio.raw").string()};
+      return {test_audio::recordingDevice(folder.path, folder.file("audio.raw"))};
     case Audio::machine:
       break;
   }
-  return {"SDL_AUDIODRIVER="};  // empty: SDL tries its drivers in turn
+  return {test_audio::missingDevice(folder.path)};
 }
 
 std::string audioName(Audio audio) {
   switch (audio) {
     case Audio::dummy:
-      return "dummy audio driver";
+      return "ALSA null device";
     case Audio::disk:
-      return "an audio device (disk driver)";
+      return "an audio device (ALSA file plugin)";
     case Audio::machine:
       break;
   }

@@ -40,12 +40,13 @@ bool rowsHold(const e2e::PtyTerminal& t, int y1, int y2, const std::string& text
 
 e2e::PtyOptions optionsFor(const std::string& program, const GameFolder& folder);
 
-// The audio a program is run with. The pseudo-terminal runs every program
-// on SDL's dummy driver unless told otherwise.
+// The audio a program is run with: an ALSA configuration in the run's
+// folder. The pseudo-terminal runs every program on a null device unless
+// told otherwise.
 enum class Audio {
   dummy,    // a device that takes the samples and plays nothing
-  disk,     // a device that takes them in real time into a file of the folder
-  machine,  // whatever SDL finds on the machine (here: no sound card, no device)
+  disk,     // a device that takes them into a file of the folder
+  machine,  // a machine without a sound card: the device does not open
 };
 // The settings for it.
 std::vector<std::string> audioSettings(Audio audio, const GameFolder& folder);

@@ -11,6 +11,7 @@
 
 #include "figure_table.h"
 #include "game_harness.h"
+#include "tests/support/audio_test_device.h"
 
 namespace pf::bench {
 
@@ -85,7 +86,7 @@ void tonesAndHold() {
   const fs::path audio = folder.file("audio.raw");
   const fs::path results = folder.file("results");
   PtyOptions options = optionsFor(TIMING_PROBE_BIN, folder);
-  options.prefix = {"env", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string(),
+  options.prefix = {"env", test_audio::recordingDevice(folder.path, audio),
                     "BENCH_RESULTS=" + results.string()};
   PtyTerminal t(options);
   auto status = t.waitExit(60000);
@@ -101,10 +102,10 @@ void tonesAndHold() {
   std::string bytes = readFile(audio);
   std::vector<int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  // The disk driver makes its samples on its own clock, which runs a little
-  // slow and unevenly (a 10 ms sleep per buffer plus the thread's own
-  // delays). Its rate over the tones' stretch (first tone's start to the last
-  // one's end, as timed by the probe) turns sample counts into real time.
+  // The recording device takes samples as fast as the player hands them
+  // over, which it does on the system clock, a buffer at a time. The rate
+  // over the tones' stretch (first tone's start to the last one's end, as
+  // timed by the probe) turns sample counts into real time.
   const double nominal = 48000;
   std::vector<Sound> sounds = soundsIn(samples, nominal);
   double rate = nominal;
@@ -118,7 +119,7 @@ void tonesAndHold() {
       onTime(clock["toneError"], 500));
   add("toneFall, the call's length", fixed(clock["toneFall"], 2) + " ms", timeTarget(1800), "",
       onTime(clock["toneFall"], 1800));
-  std::string rateNote = "disk driver at " + fixed(rate, 0) + " samples/s";
+  std::string rateNote = "recording at " + fixed(rate, 0) + " samples/s";
   // The device takes the pitch once per buffer, so a recorded length is
   // known to one buffer; the verdict allows for that on top of the target.
   const double buffer = 10;

@@ -9,7 +9,7 @@ namespace pf::bench {
 
 void addStandardTiming(const StandardGame& g);
 void addQuickTiming(const QuickGame& g);
-// Runs the timing probe under SDL's disk audio driver and adds its figures.
+// Runs the timing probe with ALSA's file plugin recording and adds its figures.
 void tonesAndHold();
 
 }  // namespace pf::bench

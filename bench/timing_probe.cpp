@@ -1,7 +1,7 @@
 // The console's pauses and the game's tone sequences on the real terminal
 // platform and the real clock. Run in a pseudo-terminal; writes one
 // "name milliseconds" line per measurement to the file named by
-// BENCH_RESULTS. With SDL's disk audio driver the tones are recorded as
+// BENCH_RESULTS. With ALSA's file plugin the tones are recorded as
 // samples for the benchmark to measure.
 #include "bench/probe_results.h"
 #include "console/console.h"

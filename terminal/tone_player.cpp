@@ -5,30 +5,55 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
-#include "terminal/sdl_audio_library.h"
+#include "terminal/alsa_audio_library.h"
 
 namespace pf {
 
 namespace {
 
+using Clock = TonePlayer::Clock;
+constexpr int kRate = TonePlayer::kSampleRate;
+constexpr int kBuffer = TonePlayer::kBufferSamples;
 constexpr int16_t kAmplitude = 6000;  // about a fifth of full scale
 // Changes kept while the device cannot take them (it is opening, or hangs).
 constexpr size_t kMostPending = 4096;
 // How long a silence lasts before the sound catches up with the clock.
 constexpr std::chrono::milliseconds kCatchUp{1000};
+// What the device is asked to hold: four of the player's buffers.
+constexpr unsigned kDeviceLatencyUs = 40000;
+// Silence written ahead of the first buffer after the device opens or runs
+// dry, so that a late wakeup of the player's thread does not run it dry.
+constexpr int kCushionBuffers = 2;
 
 int64_t samplesIn(std::chrono::milliseconds ms) {
-  return static_cast<int64_t>(ms.count()) * TonePlayer::kSampleRate / 1000;
+  return static_cast<int64_t>(ms.count()) * kRate / 1000;
+}
+
+// The timeline: kRate samples per second of Clock.
+int64_t sampleAt(Clock::time_point t) {
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+  return static_cast<int64_t>(us) * (kRate / 1000) / 1000;
+}
+
+// The first time whose sample is at least sample.
+Clock::time_point timeOfSample(int64_t sample) {
+  return Clock::time_point(
+      std::chrono::microseconds((sample * 1000 + kRate / 1000 - 1) / (kRate / 1000)));
 }
 
 // While the device opens or closes, standard error points at /dev/null:
-// the audio back ends write there, and on a terminal that scars the screen.
-// Process-wide, so that the program's own thread can take it back when the
-// player's thread is stuck in the library.
+// the sound server's client libraries write there, and on a terminal that
+// scars the screen. Process-wide, so that the program's own thread can take
+// it back when the player's thread is stuck in the library.
 std::mutex stderrMutex;
 int savedStderr = -1;
 
@@ -65,239 +90,332 @@ std::atomic<bool> anyThreadLeft{false};
 
 }  // namespace
 
-int64_t TonePlayer::sampleAt(Clock::time_point t) {
-  auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
-  return static_cast<int64_t>(us) * (kSampleRate / 1000) / 1000;
-}
+struct TonePlayer::Core {
+  struct Change {
+    int64_t at;  // on the timeline
+    int hz;
+  };
+
+  explicit Core(const Settings& s) : settings(s) {}
+  bool quietLocked() const { return currentHz == 0 && pending.empty(); }
+  void wakeLocked(const std::shared_ptr<Core>& self);
+  void run();
+  bool openDevice();
+  void closeDevice();
+  // Hands the device samples; false when the device is gone.
+  bool write(const int16_t* samples, int count);
+  // The next buffer of the timeline, from cursor on; needs mutex.
+  void fill(int16_t* out, int count, Clock::time_point now);
+
+  const Settings settings;
+  std::atomic<uint64_t> samples{0};
+
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable ended;
+  std::thread thread;
+  bool threadRunning = false;
+  bool threadEnded = false;
+  bool stop = false;
+  bool openWanted = false;
+  bool open = false;
+  bool failed = false;
+  Clock::time_point lastActivity{};
+  std::deque<Change> pending;
+  int64_t lastChangeAt = 0;
+  // The player's thread's side: the timeline's position of the next sample,
+  // whether it has been placed since the device opened, where the silence
+  // under way began, the pitch sounding and the position in its wave period
+  // (in 1/kSampleRate cycles), and the device's buffer in samples.
+  int64_t cursor = 0;
+  bool anchored = false;
+  int64_t silenceFrom = 0;
+  int currentHz = 0;
+  uint64_t phase = 0;
+  int64_t deviceBuffer = 0;
+
+  // The player's thread alone.
+  const AlsaAudioLibrary* library = nullptr;
+  snd_pcm_t* pcm = nullptr;
+};
+
+TonePlayer::TonePlayer(const Settings& settings)
+    : sound_(settings.sound), core_(std::make_shared<Core>(settings)) {}
+
+TonePlayer::~TonePlayer() { close(); }
 
 void TonePlayer::play(int hz, Clock::time_point at) {
   hz = std::max(hz, 0);
   hz_.store(hz);
-  if (!settings_.sound) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (failed_) return;
-  lastActivity_ = Clock::now();
+  if (!sound_) return;
+  Core& c = *core_;
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (c.failed) return;
+  c.lastActivity = Clock::now();
   // Nothing sounds and nothing is on its way: silence needs no device.
-  if (hz == 0 && !open_ && pending_.empty()) return;
-  pending_.push_back({sampleAt(at), hz});
-  if (pending_.size() > kMostPending) pending_.pop_front();
-  lastChangeAt_ = pending_.back().at;
-  if (!open_) {
-    openWanted_ = true;
-    wakeLocked();
+  if (hz == 0 && !c.open && c.pending.empty()) return;
+  c.pending.push_back({sampleAt(at), hz});
+  if (c.pending.size() > kMostPending) c.pending.pop_front();
+  c.lastChangeAt = c.pending.back().at;
+  if (!c.open) {
+    c.openWanted = true;
+    c.wakeLocked(core_);
   }
 }
 
 void TonePlayer::expect() {
-  if (!settings_.sound) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (failed_) return;
-  lastActivity_ = Clock::now();
-  if (!open_) {
-    openWanted_ = true;
-    wakeLocked();
+  if (!sound_) return;
+  Core& c = *core_;
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (c.failed) return;
+  c.lastActivity = Clock::now();
+  if (!c.open) {
+    c.openWanted = true;
+    c.wakeLocked(core_);
   }
 }
 
 void TonePlayer::drain(int maxMs) {
+  Core& c = *core_;
+  std::unique_lock<std::mutex> lock(c.mutex);
   auto until = Clock::now() + std::chrono::milliseconds(maxMs);
   for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      bool waiting = !pending_.empty() && !failed_;
-      bool playing = open_ && cursor_ < lastChangeAt_ + kBufferSamples;
-      if (!waiting && !playing) return;
-    }
+    bool waiting = !c.pending.empty() && !c.failed;
+    bool playing = c.open && c.cursor < c.lastChangeAt + c.deviceBuffer + kBuffer;
+    if (!waiting && !playing) return;
     if (Clock::now() >= until) return;
+    lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    lock.lock();
   }
 }
 
 void TonePlayer::close() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!threadRunning_) return;
-  stop_ = true;
-  wake_.notify_all();
-  // The thread may be stuck in the audio library (a sound server that never
-  // answers): the program's end never waits on it for long.
-  if (!ended_.wait_for(lock, kLongestClose, [this] { return threadEnded_; })) {
-    thread_.detach();
-    threadRunning_ = false;
-    failed_ = true;  // silent for good: the thread keeps this player's state
-    pending_.clear();
+  Core& c = *core_;
+  std::unique_lock<std::mutex> lock(c.mutex);
+  if (!c.threadRunning) return;
+  c.stop = true;
+  c.wake.notify_all();
+  if (!c.ended.wait_for(lock, kLongestClose, [&] { return c.threadEnded; })) {
+    // Stuck in the library: the thread keeps the core, and this player stays
+    // silent.
+    c.thread.detach();
+    c.threadRunning = false;
+    c.failed = true;
+    c.pending.clear();
     anyThreadLeft.store(true);
     lock.unlock();
     restoreStderr();
     return;
   }
   lock.unlock();
-  thread_.join();
+  c.thread.join();
   lock.lock();
-  threadRunning_ = false;
-  threadEnded_ = false;
-  stop_ = false;
-  openWanted_ = false;
-  pending_.clear();
-  currentHz_ = 0;
-  phase_ = 0;
+  c.threadRunning = false;
+  c.threadEnded = false;
+  c.stop = false;
+  c.openWanted = false;
+  c.pending.clear();
+  c.currentHz = 0;
+  c.phase = 0;
 }
 
 bool TonePlayer::leftAThread() { return anyThreadLeft.load(); }
 
 bool TonePlayer::deviceOpen() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return open_;
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->open;
 }
 
 bool TonePlayer::failed() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return failed_;
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->failed;
 }
 
-void TonePlayer::wakeLocked() {
-  if (!threadRunning_) {
-    // The player's thread, and the audio thread it starts, take no signal:
-    // the program's handlers run on its own thread.
+uint64_t TonePlayer::samplesPlayed() const { return core_->samples.load(); }
+
+void TonePlayer::Core::wakeLocked(const std::shared_ptr<Core>& self) {
+  if (!threadRunning) {
+    // The player's thread, and the threads the library starts, take no
+    // signal: the program's handlers run on its own thread.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     try {
-      thread_ = std::thread(&TonePlayer::run, this);
-      threadRunning_ = true;
+      thread = std::thread([self] { self->run(); });
+      threadRunning = true;
     } catch (const std::system_error&) {
-      failed_ = true;  // no thread to spare: the program plays on in silence
-      pending_.clear();
+      failed = true;  // no thread to spare: the program plays on in silence
+      pending.clear();
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
-  wake_.notify_one();
+  wake.notify_one();
 }
 
-// The player's thread: opens the device when it is wanted and closes it once
-// a silence has lasted. While the device is closed it sleeps until called.
-void TonePlayer::run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!stop_) {
-    if (openWanted_ && !open_ && !failed_) {
-      openWanted_ = false;
-      anchored_ = false;
+// The player's thread: opens the device when it is wanted, hands it a
+// buffer each time the timeline has passed one, and closes it once a
+// silence has lasted. While the device is closed it sleeps until called.
+void TonePlayer::Core::run() {
+  std::vector<int16_t> buffer(kBuffer);
+  std::unique_lock<std::mutex> lock(mutex);
+  while (!stop) {
+    if (openWanted && !open && !failed) {
+      openWanted = false;
+      anchored = false;
       lock.unlock();
       bool opened = openDevice();
       lock.lock();
-      open_ = opened;
+      open = opened;
       if (!opened) {
-        failed_ = true;
-        pending_.clear();
+        failed = true;
+        pending.clear();
       }
       continue;
     }
-    openWanted_ = false;
-    if (!open_) {
-      wake_.wait(lock);
+    openWanted = false;
+    if (!open) {
+      wake.wait(lock);
       continue;
     }
     Clock::time_point now = Clock::now();
-    Clock::time_point closeAt = lastActivity_ + settings_.linger;
-    if (now >= closeAt && quietLocked()) {
+    if (now >= lastActivity + settings.linger && quietLocked()) {
       lock.unlock();
       closeDevice();
       lock.lock();
-      open_ = false;
+      open = false;
       // A change that came while the device closed opens it again.
-      if (!pending_.empty()) openWanted_ = true;
+      if (!pending.empty()) openWanted = true;
       continue;
     }
-    wake_.wait_until(lock, now >= closeAt ? now + settings_.linger : closeAt);
+    // A buffer is worked out once the timeline, lead behind the clock, has
+    // passed its end: every change in it is known by then.
+    if (anchored) {
+      Clock::time_point due = timeOfSample(cursor + kBuffer) + settings.lead;
+      if (now < due) {
+        wake.wait_until(lock, due);
+        continue;
+      }
+    }
+    fill(buffer.data(), kBuffer, now);
+    lock.unlock();
+    bool written = write(buffer.data(), kBuffer);
+    lock.lock();
+    if (!written) {
+      // The device went away (a sound server that ended): silence for good.
+      lock.unlock();
+      closeDevice();
+      lock.lock();
+      open = false;
+      failed = true;
+      pending.clear();
+    }
   }
-  if (open_) {
+  if (open) {
     lock.unlock();
     closeDevice();
     lock.lock();
-    open_ = false;
+    open = false;
   }
-  if (library_ != nullptr && library_->threadCleanup != nullptr) library_->threadCleanup();
-  threadEnded_ = true;
-  ended_.notify_all();
+  threadEnded = true;
+  ended.notify_all();
 }
 
-bool TonePlayer::openDevice() {
-  if (library_ == nullptr) {
-    library_ = loadSdlAudioLibrary(settings_.library);
-    if (library_ == nullptr) return false;
+bool TonePlayer::Core::openDevice() {
+  if (library == nullptr) {
+    library = loadAlsaAudioLibrary(settings.library);
+    if (library == nullptr) return false;
   }
   QuietStderr quiet;
-  // The program handles its own signals; SDL would otherwise take SIGINT.
-  library_->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (library_->initSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  SDL_AudioSpec want{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kBufferSamples;
-  want.callback = &TonePlayer::fillThunk;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  device_ = library_->openAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) {
-    library_->quitSubSystem(SDL_INIT_AUDIO);
+  if (library->open(&pcm, settings.device, SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+    pcm = nullptr;
     return false;
   }
-  library_->pauseAudioDevice(device_, 0);
+  // Resampled by the library where the device has another rate.
+  if (library->setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+                         kDeviceLatencyUs) < 0) {
+    library->close(pcm);
+    pcm = nullptr;
+    return false;
+  }
+  snd_pcm_uframes_t bufferSize = 0, periodSize = 0;
+  if (library->getParams(pcm, &bufferSize, &periodSize) < 0) bufferSize = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    deviceBuffer = static_cast<int64_t>(bufferSize);
+  }
+  std::vector<int16_t> cushion(kBuffer * kCushionBuffers, 0);
+  if (write(cushion.data(), static_cast<int>(cushion.size()))) return true;
+  closeDevice();
+  return false;
+}
+
+// Closing the device ends the threads of the sound server's client; what is
+// still queued is dropped, never waited for.
+void TonePlayer::Core::closeDevice() {
+  if (pcm == nullptr) return;
+  QuietStderr quiet;
+  library->drop(pcm);
+  library->close(pcm);
+  pcm = nullptr;
+}
+
+bool TonePlayer::Core::write(const int16_t* out, int count) {
+  int recoveries = 0;
+  while (count > 0) {
+    snd_pcm_sframes_t n = library->writei(pcm, out, static_cast<snd_pcm_uframes_t>(count));
+    if (n >= 0) {
+      out += n;
+      count -= static_cast<int>(n);
+      continue;
+    }
+    // Run dry (the thread was late) or suspended: start again, behind a
+    // new cushion of silence.
+    if (++recoveries > 3 || library->recover(pcm, static_cast<int>(n), 1) < 0) return false;
+    if (n == -EPIPE) {
+      std::vector<int16_t> cushion(kBuffer * kCushionBuffers, 0);
+      library->writei(pcm, cushion.data(), cushion.size());
+    }
+  }
   return true;
 }
 
-// Closing the device ends SDL's audio thread; quitting the subsystem ends
-// the threads of its back end (ALSA's device watch wakes ten times a second).
-void TonePlayer::closeDevice() {
-  QuietStderr quiet;
-  library_->closeAudioDevice(device_);
-  device_ = 0;
-  library_->quitSubSystem(SDL_INIT_AUDIO);
-}
-
-void TonePlayer::fillThunk(void* self, uint8_t* stream, int len) {
-  static_cast<TonePlayer*>(self)->fill(reinterpret_cast<int16_t*>(stream),
-                                       len / static_cast<int>(sizeof(int16_t)));
-}
-
-// The buffer covers the timeline from cursor_ on, which runs lead behind the
-// clock. While nothing sounds the cursor follows the clock; while tones
-// sound it runs on by whole buffers, so that every change lands exactly its
-// distance from the one before. A square wave whose phase runs on across
-// pitch changes: one tone follows the other with no click of a restarted
-// cycle.
-void TonePlayer::fill(int16_t* out, int count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  int64_t target = sampleAt(Clock::now()) - samplesIn(settings_.lead);
-  if (!anchored_) {
+// The buffer covers the timeline from cursor on. While tones sound the
+// cursor runs on by whole buffers, so that every change lands exactly its
+// distance from the one before; a silence that has lasted while the sound
+// runs behind the clock (after a slow opening, or a stop) lets it catch up.
+// A square wave whose phase runs on across pitch changes: one tone follows
+// the other with no click of a restarted cycle.
+void TonePlayer::Core::fill(int16_t* out, int count, Clock::time_point now) {
+  int64_t latest = sampleAt(now) - samplesIn(settings.lead) - count;
+  if (!anchored) {
     // The first buffer since the device opened starts at the first change
     // asked for meanwhile, so the opening cuts no tone short.
-    anchored_ = true;
-    cursor_ = pending_.empty() ? target : std::min(pending_.front().at, target);
-  } else if (quietLocked() &&
-             (cursor_ > target || cursor_ - lastChangeAt_ >= samplesIn(kCatchUp))) {
-    // A silence that has lasted (or a device that takes samples faster than
-    // the clock) puts the cursor back on the clock; a shorter one between two
-    // tones keeps its length.
-    cursor_ = target;
+    anchored = true;
+    cursor = pending.empty() ? latest : std::min(pending.front().at, latest);
+    silenceFrom = cursor;
+  } else if (currentHz == 0 && latest - cursor > count) {
+    int64_t silenceTo = pending.empty() ? latest : std::min(pending.front().at, latest);
+    if (silenceTo - silenceFrom >= samplesIn(kCatchUp)) cursor = std::max(cursor, silenceTo);
   }
-  cursor_ = std::max(cursor_, target - samplesIn(settings_.longestLag));
-  const uint64_t cycle = kSampleRate;
+  cursor = std::max(cursor, latest - samplesIn(settings.longestLag));
+  const uint64_t cycle = kRate;
   for (int i = 0; i < count; ++i) {
-    while (!pending_.empty() && pending_.front().at <= cursor_ + i) {
-      currentHz_ = pending_.front().hz;
-      pending_.pop_front();
+    while (!pending.empty() && pending.front().at <= cursor + i) {
+      if (pending.front().hz == 0 && currentHz != 0) silenceFrom = cursor + i;
+      currentHz = pending.front().hz;
+      pending.pop_front();
     }
-    if (currentHz_ <= 0 || currentHz_ >= kSampleRate / 2) {
+    if (currentHz <= 0 || currentHz >= kRate / 2) {
       out[i] = 0;
-      phase_ = 0;
+      phase = 0;
       continue;
     }
-    out[i] = phase_ < cycle / 2 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-    phase_ = (phase_ + static_cast<uint64_t>(currentHz_)) % cycle;
+    out[i] = phase < cycle / 2 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
+    phase = (phase + static_cast<uint64_t>(currentHz)) % cycle;
   }
-  cursor_ += count;
-  samples_.fetch_add(static_cast<uint64_t>(count));
+  cursor += count;
+  samples.fetch_add(static_cast<uint64_t>(count));
 }
 
 }  // namespace pf

@@ -38,7 +38,7 @@ TEST_P(StuckAudio, EndingNeverWaitsOnTheAudioLibrary) {
   // The stand-in under the real library's name, found first by the loader.
   fs::path libraries = folder.path / "audio-library";
   fs::create_directory(libraries);
-  fs::create_symlink(STAND_IN_AUDIO_LIBRARY, libraries / "libSDL2-2.0.so.0");
+  fs::create_symlink(STAND_IN_AUDIO_LIBRARY, libraries / "libasound.so.2");
   fs::path blocked = folder.path / "blocked";
   PtyOptions options = quickGame(folder);
   options.env.push_back("LD_LIBRARY_PATH=" + libraries.string());

@@ -11,6 +11,7 @@
 #include "captured_run.h"
 #include "game_session.h"
 #include "pty_terminal.h"
+#include "support/audio_test_device.h"
 
 namespace pf::e2e {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(CommandLineRun, WithoutATerminalNothingIsTouched) {
 }
 
 // A game that sounds a tone (the error tone of a rejected word: "qqqqq" has
-// letters not on the board or repeated ones) with SDL's disk driver
+// letters not on the board or repeated ones) with ALSA's file plugin
 // recording whatever the audio device plays; Ctrl-C then ends it.
 bool rejectAWord(const std::vector<std::string>& args, const std::string& recording,
                  std::string& screen) {
@@ -157,22 +158,14 @@ bool rejectAWord(const std::vector<std::string>& args, const std::string& record
   options.program = PENTAFLASH_QUICK_BIN;
   options.args = args;
   options.folder = folder.path.string();
-  options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording,
+  options.env = {test_audio::recordingDevice(folder.path, recording),
                  "ASAN_OPTIONS=detect_leaks=0"};
   PtyTerminal t(options);
   auto done = [&](bool ok) {
     screen = t.screenText();
     return ok;
   };
-  if (!startGame(t, "ANN", "BOB")) return done(false);
-  if (!t.waitForText("press ENTER to begin ROUND 1")) return done(false);
-  t.send("\r");
-  if (!t.waitForText("PUSH YOUR BUTTON", 10000)) return done(false);
-  t.send("a");
-  if (!t.waitForText("ENTER WORD")) return done(false);
-  t.send("qqqqq\r");
-  // The message follows the tone.
-  if (!t.waitForText("S  O  R  R  Y")) return done(false);
+  if (!startGame(t, "ANN", "BOB") || !missAWord(t)) return done(false);
   t.send("\x03");
   return done(t.waitExit(10000).has_value());
 }

@@ -111,6 +111,22 @@ inline std::string unknownWordFrom(const std::string& letters, const std::string
   return {};
 }
 
+// From the first round's intro: a claim by team 1 and a word that cannot be
+// right ("qqqqq"), up to the message that follows its error tone.
+inline ::testing::AssertionResult missAWord(PtyTerminal& t) {
+  auto fail = [&](const char* waitingFor) {
+    return ::testing::AssertionFailure() << "no \"" << waitingFor << "\"\n" << t.screenText();
+  };
+  if (!t.waitForText("press ENTER to begin ROUND 1")) return fail("ROUND 1");
+  t.send("\r");
+  if (!t.waitForText("PUSH YOUR BUTTON", 10000)) return fail("PUSH YOUR BUTTON");
+  t.send("a");
+  if (!t.waitForText("ENTER WORD")) return fail("ENTER WORD");
+  t.send("qqqqq\r");
+  if (!t.waitForText("S  O  R  R  Y")) return fail("S  O  R  R  Y");
+  return ::testing::AssertionSuccess();
+}
+
 // From the goodbye screen: a key ends the program with status 0 and the
 // terminal restored.
 inline ::testing::AssertionResult endAtGoodbye(PtyTerminal& t) {

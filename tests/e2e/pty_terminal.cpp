@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -62,7 +63,7 @@ std::vector<std::string> childEnvironment(const PtyOptions& options) {
     if (startsWith(entry, "LINES=") || startsWith(entry, "COLUMNS=") ||
         startsWith(entry, "TERM=") || startsWith(entry, "LANG=") || startsWith(entry, "LC_") ||
         startsWith(entry, "LANGUAGE=") || startsWith(entry, "TMUX") ||
-        startsWith(entry, "SDL_AUDIODRIVER=")) {
+        startsWith(entry, "ALSA_CONFIG_PATH=") || startsWith(entry, "PULSE_SERVER=")) {
       continue;
     }
     env.push_back(entry);
@@ -70,7 +71,9 @@ std::vector<std::string> childEnvironment(const PtyOptions& options) {
   env.push_back("TERM=" + options.term);
   env.push_back("LANG=" + options.locale);
   env.push_back("LC_ALL=" + options.locale);
-  env.push_back("SDL_AUDIODRIVER=dummy");  // tests make no sound
+  // Tests make no sound: ALSA's default device is one that sounds nothing.
+  env.push_back("ALSA_CONFIG_PATH=" +
+                (std::filesystem::path(__FILE__).parent_path() / "null_device.asoundrc").string());
   // A setting asked for replaces one of the same name.
   for (const std::string& extra : options.env) {
     std::string name = extra.substr(0, extra.find('=') + 1);

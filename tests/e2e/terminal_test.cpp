@@ -17,6 +17,7 @@
 
 #include "compiled_terminfo.h"
 #include "pty_terminal.h"
+#include "support/audio_test_device.h"
 #include "support/case_name.h"
 
 namespace pf::e2e {
@@ -586,16 +587,16 @@ std::string describe(const std::vector<Stretch>& found) {
   return text;
 }
 
-// The tones reach the audio device (SDL's disk driver here); the driver's
-// messages never reach the screen; Ctrl-Z silences the held tone and fg
+// The tones reach the audio device (ALSA's file plugin here); the audio
+// library's messages never reach the screen; Ctrl-Z silences the held tone and fg
 // brings it back (the recording only runs while the program does, so an
 // unsilenced tone would show no gap at all).
 TEST_F(TerminalTest, TonesReachTheAudioDeviceAndSuspendSilencesThem) {
   std::string file = folder_.path() + "/../pf-e2e-audio-" + std::to_string(::getpid()) + ".raw";
   PtyOptions options;
-  options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + file};
+  options.env = {test_audio::recordingDevice(folder_.path(), file)};
   PtyTerminal& t = startProbe(options);
-  EXPECT_EQ(t.screenText().find("disk"), std::string::npos) << picture();
+  EXPECT_EQ(t.screenText().find("ALSA"), std::string::npos) << picture();
   t.send("t");
   ASSERT_TRUE(t.waitForText("READY 116 ")) << picture();
   t.pump(100);
@@ -708,7 +709,7 @@ bool mapsAudioLibrary(pid_t pid) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   std::string line;
   while (std::getline(maps, line)) {
-    if (line.find("libSDL2") != std::string::npos) return true;
+    if (line.find("libasound") != std::string::npos) return true;
   }
   return false;
 }
@@ -733,7 +734,6 @@ TEST_P(AudioLibraryLoad, OnlyTheGameLoadsItAfterItsFirstScreen) {
   PtyOptions options;
   options.program = c.program;
   options.folder = folder.path();
-  options.env = {"SDL_AUDIODRIVER=dummy"};
   PtyTerminal t(options);
   ASSERT_TRUE(t.waitForText(c.firstText)) << t.screenText();
   t.send(" ");  // a key, which may lead to a tone

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/pty_terminal.h"
+#include "support/audio_test_device.h"
 
 namespace pf::e2e {
 namespace {
@@ -32,10 +33,20 @@ struct GameFolder {
     for (const char* name : {"WORDS", "TP"})
       fs::copy(fs::path(PENTAFLASH_DATA_DIR) / name, path / name);
     std::ofstream(path / "dictiona", std::ios::binary);  // empty: every word is new
+    std::string audioPattern = (fs::temp_directory_path() / "pf-write-fault-audio-XXXXXX").string();
+    audio = ::mkdtemp(audioPattern.data());
   }
   ~GameFolder() {
     std::error_code ignored;
     fs::remove_all(path, ignored);
+    fs::remove_all(audio, ignored);
+  }
+  // The audio device as on a player's machine with a sound server: ALSA's
+  // PulseAudio plugin, whose client sizes its 64 MiB shared memory before
+  // it looks for the server; the server named is one that does not exist,
+  // so that a test run makes no sound.
+  std::vector<std::string> soundServerAudio() const {
+    return {test_audio::pulseDevice(audio), "PULSE_SERVER=unix:/nonexistent/pf-test-server"};
   }
   std::set<std::string> names() const {
     std::set<std::string> found;
@@ -43,14 +54,8 @@ struct GameFolder {
     return found;
   }
   fs::path path;
+  fs::path audio;  // the audio device's configuration, apart from the game's files
 };
-
-// The audio library chooses its driver itself (an empty name is no
-// choice), as it does for a player; a sound server it finds is one that
-// does not exist, so that a test run makes no sound. The server's client
-// sizes its shared memory before it looks for the server.
-const std::vector<std::string> kDefaultAudio = {"SDL_AUDIODRIVER=",
-                                                "PULSE_SERVER=unix:/nonexistent/pf-test-server"};
 
 struct StartCase {
   const char* what;
@@ -71,7 +76,7 @@ TEST_P(StartUnderFileSizeLimit, DrawsItsFirstScreen) {
   options.program = GetParam().program;
   options.prefix = {"prlimit", "--fsize=" + std::to_string(60000 * 1024), "--"};
   options.folder = folder.path.string();
-  options.env = kDefaultAudio;
+  options.env = folder.soundServerAudio();
   PtyTerminal t(options);
   ASSERT_TRUE(t.waitForText(GetParam().firstText, 10000)) << describeStatus(t.waitExit(0)) << "\n"
                                                           << t.screenText();
@@ -99,7 +104,7 @@ TEST(ToneUnderFileSizeLimit, OpensTheDeviceWithoutEndingTheProgram) {
   options.program = TERMINAL_PROBE_BIN;
   options.prefix = {"prlimit", "--fsize=" + std::to_string(60000 * 1024), "--"};
   options.folder = folder.path.string();
-  options.env = kDefaultAudio;
+  options.env = folder.soundServerAudio();
   PtyTerminal t(options);
   ASSERT_TRUE(t.waitForText("READY")) << t.screenText();
   t.send("t");
@@ -135,7 +140,7 @@ TEST(WriteFaultInTerminal, EndsWithTheWriteErrorAfterTheTerminalIsRestored) {
   options.program = PENTAFLASH_QUICK_BIN;
   options.prefix = {"prlimit", "--fsize=0", "--"};
   options.folder = folder.path.string();
-  options.env = kDefaultAudio;
+  options.env = folder.soundServerAudio();
   PtyTerminal t(options);
 
   ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) << t.screenText();

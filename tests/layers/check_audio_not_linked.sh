@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the programs start without the audio library: none of them
-# links libSDL2, directly or through another library; the tone player loads
-# it at run time, when a tone may come.
+# links ALSA's libasound, directly or through another library; the tone
+# player loads it at run time, when a tone may come.
 # Usage: check_audio_not_linked.sh PROGRAM...
 set -uo pipefail
 status=0
@@ -9,11 +9,11 @@ for program in "$@"; do
   if ! needed=$(ldd "$program" 2>&1); then
     echo "cannot list the libraries of $program: $needed"
     status=1
-  elif grep -q 'libSDL2' <<<"$needed"; then
+  elif grep -q 'libasound' <<<"$needed"; then
     echo "$program links the audio library:"
-    grep 'libSDL2' <<<"$needed"
+    grep 'libasound' <<<"$needed"
     status=1
   fi
 done
-[ $status -eq 0 ] && echo "no program links libSDL2"
+[ $status -eq 0 ] && echo "no program links libasound"
 exit $status

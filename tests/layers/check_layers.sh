@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Checks that only terminal/ talks to the terminal and the audio device:
 #  - no source outside terminal/ (and the test and benchmark harnesses of
-#    the terminal side) includes a curses, terminfo or SDL header;
+#    the terminal side) includes a curses, terminfo or ALSA header;
 #  - no file of console/, files/, launch/, game/ or viewer/, nor a unit test, is
-#    compiled with ncurses' or SDL2's flags;
+#    compiled with ncurses' or ALSA's flags;
 #  - the unit tests' executable does not link either library.
 # Usage: check_layers.sh SOURCE_DIR BUILD_DIR UNIT_TESTS_BINARY
 set -uo pipefail
 source_dir=$1 build_dir=$2 unit_tests=$3
 status=0
 
-header='#include *[<"](n?cursesw?/)?(curses|ncurses|term)\.h[>"]|#include *[<"]SDL'
+header='#include *[<"](n?cursesw?/)?(curses|ncurses|term)\.h[>"]|#include *[<"]alsa/'
 leaks=$(cd "$source_dir" && grep -rlE "$header" console files launch game viewer tests/console \
   tests/files tests/launch tests/game tests/viewer tests/support 2>/dev/null)
 if [ -n "$leaks" ]; then
-  echo "These files outside terminal/ include curses, terminfo or SDL headers:"
+  echo "These files outside terminal/ include curses, terminfo or ALSA headers:"
   echo "$leaks"
   status=1
 fi
@@ -33,22 +33,22 @@ flagged=$(awk -v src="$source_dir/" '
     if (index(file, src) == 1) file = substr(file, length(src) + 1)
     if (file !~ /^(console|files|launch|game|viewer|tests\/(console|files|launch|game|viewer|support))\//) next
     checked++
-    if (command ~ /SDL2|ncurses|_XOPEN_SOURCE_EXTENDED|-D_REENTRANT/) print file
+    if (command ~ /alsa|ncurses|_XOPEN_SOURCE_EXTENDED|-D_REENTRANT/) print file
   }
   END { if (checked == 0) print "(no compile command of the layers was found)" }
 ' "$commands")
 if [ -n "$flagged" ]; then
-  echo "These files are compiled with ncurses' or SDL2's flags:"
+  echo "These files are compiled with ncurses' or ALSA's flags:"
   echo "$flagged"
   status=1
 fi
 
-linked=$(ldd "$unit_tests" 2>/dev/null | grep -E 'libSDL2|libncurses|libtinfo')
+linked=$(ldd "$unit_tests" 2>/dev/null | grep -E 'libasound|libncurses|libtinfo')
 if [ -n "$linked" ]; then
   echo "The unit tests link the terminal's libraries:"
   echo "$linked"
   status=1
 fi
 
-[ $status -eq 0 ] && echo "only terminal/ sees curses and SDL"
+[ $status -eq 0 ] && echo "only terminal/ sees curses and ALSA"
 exit $status

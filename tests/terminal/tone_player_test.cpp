@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "console/console.h"
 #include "console/simulated_platform.h"
 #include "console/tones.h"
+#include "support/audio_test_device.h"
 
 namespace pf {
 namespace {
@@ -50,24 +52,49 @@ class WallClockPlatform : public SimulatedPlatform {
 };
 
 // Sets an environment variable for the lifetime of the object.
+// Sets an environment variable from a NAME=VALUE setting for the lifetime
+// of the object.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    ::setenv(name, value.c_str(), 1);
+  explicit ScopedEnv(const std::string& setting) : name_(setting.substr(0, setting.find('='))) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old, had_ = true;
+    ::setenv(name_.c_str(), setting.substr(setting.find('=') + 1).c_str(), 1);
   }
   ~ScopedEnv() {
     if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
+      ::setenv(name_.c_str(), old_.c_str(), 1);
     } else {
-      ::unsetenv(name_);
+      ::unsetenv(name_.c_str());
     }
   }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  const char* name_;
+  std::string name_;
   std::string old_;
   bool had_ = false;
+};
+
+// A folder of the test's own for its device configurations and recordings,
+// removed with everything in it.
+class TestFolder {
+ public:
+  TestFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pf-tones-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TestFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
 };
 
 // A stretch of the recording: a tone of hz hertz (0: silence) and its length.
@@ -140,10 +167,6 @@ std::vector<int16_t> readSamples(const std::string& file) {
   return samples;
 }
 
-std::string tempFile(const std::string& what) {
-  return ::testing::TempDir() + what + "-" + std::to_string(::getpid()) + ".raw";
-}
-
 // Waits up to two seconds for the player's thread to bring cond about.
 bool within2s(const std::function<bool()>& cond) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -197,16 +220,16 @@ class TonePlayerRecording : public ::testing::TestWithParam<RecordingCase> {};
 // last: then the sound starts late rather than short.
 TEST_P(TonePlayerRecording, RecordsTheToneSequencesWithoutGaps) {
   const RecordingCase& c = GetParam();
-  std::string file = tempFile("tones");
+  TestFolder folder;
+  std::string file = folder.file("tones.raw");
   {
-    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv output("SDL_DISKAUDIOFILE", file);
+    ScopedEnv device(test_audio::recordingDevice(folder.path(), file));
     TonePlayer::Settings settings = recordingSettings();
     settings.library = c.library;
     TonePlayer player(settings);
     if (c.openAhead) {
       player.expect();
-      ASSERT_TRUE(within2s([&] { return player.deviceOpen(); })) << "the disk driver did not open";
+      ASSERT_TRUE(within2s([&] { return player.deviceOpen(); })) << "the device did not open";
     }
     WallClockPlatform platform(player);
     Console con(platform);
@@ -220,9 +243,7 @@ TEST_P(TonePlayerRecording, RecordsTheToneSequencesWithoutGaps) {
     player.close();
     EXPECT_FALSE(player.deviceOpen());
   }
-  std::vector<int16_t> samples = readSamples(file);
-  std::remove(file.c_str());
-  expectErrorThenCorrect(samples);
+  expectErrorThenCorrect(readSamples(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,9 +274,8 @@ long otherThreadsSwitches() {
 // silence that lasts closes it, and then no thread of the player wakes at
 // all. The next tone opens it again and keeps its length.
 TEST(TonePlayer, ClosesTheDeviceInALastingSilenceAndReopensForTheNextTone) {
-  std::string file = tempFile("reopen");
-  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-  ScopedEnv output("SDL_DISKAUDIOFILE", file + ".first");
+  TestFolder folder;
+  auto first = std::make_unique<ScopedEnv>(test_audio::nullDevice(folder.path()));
   TonePlayer::Settings settings = recordingSettings();
   settings.linger = std::chrono::milliseconds(300);
   TonePlayer player(settings);
@@ -268,14 +288,15 @@ TEST(TonePlayer, ClosesTheDeviceInALastingSilenceAndReopensForTheNextTone) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_GE(otherThreadsSwitches() - before, 5) << "the open device takes samples";
   ASSERT_TRUE(within2s([&] { return !player.deviceOpen(); }));
-  std::remove((file + ".first").c_str());
 
   before = otherThreadsSwitches();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(otherThreadsSwitches() - before, 0) << "a thread woke in silence";
 
-  // The disk driver starts a new file at each opening.
-  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  // The next opening reads the configuration again: this one records.
+  first.reset();
+  std::string file = folder.file("reopen.raw");
+  ScopedEnv recording(test_audio::recordingDevice(folder.path(), file));
   {
     WallClockPlatform platform(player);
     Console con(platform);
@@ -286,17 +307,14 @@ TEST(TonePlayer, ClosesTheDeviceInALastingSilenceAndReopensForTheNextTone) {
     player.drain(1000);
   }
   player.close();
-  std::vector<int16_t> samples = readSamples(file);
-  std::remove(file.c_str());
-  expectErrorThenCorrect(samples);
+  expectErrorThenCorrect(readSamples(file));
 }
 
 // drain() returns once the device has taken the last change asked for.
 TEST(TonePlayer, DrainWaitsUntilTheDeviceHasTakenTheLastChange) {
-  std::string file = tempFile("drain");
+  TestFolder folder;
   {
-    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv output("SDL_DISKAUDIOFILE", file);
+    ScopedEnv device(test_audio::nullDevice(folder.path()));
     TonePlayer player;
     player.expect();
     ASSERT_TRUE(within2s([&] { return player.deviceOpen(); }));
@@ -308,13 +326,12 @@ TEST(TonePlayer, DrainWaitsUntilTheDeviceHasTakenTheLastChange) {
     // From about now to the silence's start and one buffer more.
     EXPECT_GE(player.samplesPlayed() - before, 110u * TonePlayer::kSampleRate / 1000);
   }
-  std::remove(file.c_str());
 }
 
 struct SilentCase {
   const char* name;
   const char* library;
-  const char* driver;
+  std::string (*device)(const std::filesystem::path& folder);
 };
 
 void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.name; }
@@ -325,7 +342,8 @@ class TonePlayerSilent : public ::testing::TestWithParam<SilentCase> {};
 // and nothing sounds, for good.
 TEST_P(TonePlayerSilent, PlaysOnSilently) {
   const SilentCase& c = GetParam();
-  ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+  TestFolder folder;
+  ScopedEnv device(c.device(folder.path()));
   TonePlayer::Settings settings;
   settings.library = c.library;
   TonePlayer player(settings);
@@ -341,11 +359,12 @@ TEST_P(TonePlayerSilent, PlaysOnSilently) {
   player.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TonePlayer, TonePlayerSilent,
-    ::testing::Values(SilentCase{"NoLibrary", "libno-such-audio.so.0", "dummy"},
-                      SilentCase{"NoDevice", TonePlayer::kAudioLibrary, "no-such-driver"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TonePlayer, TonePlayerSilent,
+                         ::testing::Values(SilentCase{"NoLibrary", "libno-such-audio.so.0",
+                                                      &test_audio::nullDevice},
+                                           SilentCase{"NoDevice", TonePlayer::kAudioLibrary,
+                                                      &test_audio::missingDevice}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 bool libraryLoaded() {
   void* handle = ::dlopen(TonePlayer::kAudioLibrary, RTLD_LAZY | RTLD_NOLOAD);
@@ -353,28 +372,48 @@ bool libraryLoaded() {
   return handle != nullptr;
 }
 
-// With the sound off, neither tones nor expect() load the audio library;
-// with it on, expect() does, on the player's thread.
-TEST(TonePlayer, SoundOffNeverLoadsTheAudioLibrary) {
-  if (libraryLoaded()) GTEST_SKIP() << "another test of this process loaded it (run it alone)";
-  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
-  TonePlayer::Settings off;
-  off.sound = false;
+// In a process of its own: the library is not loaded at first; with the
+// sound off, neither tones nor expect() load it; with it on, expect() does,
+// on the player's thread. Ends the process with 0 when all of that holds,
+// and says what did not otherwise.
+[[noreturn]] void checkLoadingInThisProcess() {
+  const char* fault = nullptr;
   {
-    TonePlayer player(off);
-    player.expect();
-    player.play(440);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(player.deviceOpen());
-    EXPECT_FALSE(player.failed());
-    player.play(0);
+    TestFolder folder;
+    ScopedEnv device(test_audio::nullDevice(folder.path()));
+    TonePlayer::Settings off;
+    off.sound = false;
+    if (libraryLoaded()) fault = "the library was loaded before any player";
+    if (fault == nullptr) {
+      TonePlayer player(off);
+      player.expect();
+      player.play(440);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (player.deviceOpen() || player.failed()) fault = "a player without sound used the device";
+      player.play(0);
+    }
+    if (fault == nullptr && libraryLoaded()) fault = "a player without sound loaded the library";
+    if (fault == nullptr) {
+      TonePlayer player;
+      if (libraryLoaded()) fault = "making a player loaded the library";
+      player.expect();
+      if (fault == nullptr && !within2s([&] { return player.deviceOpen(); }))
+        fault = "expect() did not open the device";
+      if (fault == nullptr && !libraryLoaded()) fault = "the open device's library is not loaded";
+      player.close();
+    }
   }
-  EXPECT_FALSE(libraryLoaded());
-  TonePlayer player;
-  EXPECT_FALSE(libraryLoaded()) << "making a player loads nothing";
-  player.expect();
-  ASSERT_TRUE(within2s([&] { return player.deviceOpen(); }));
-  EXPECT_TRUE(libraryLoaded());
+  std::fprintf(stderr, "%s\n", fault == nullptr ? "loaded only with the sound on" : fault);
+  std::fflush(stderr);
+  ::_exit(fault == nullptr ? 0 : 1);
+}
+
+// The process is started afresh (not forked from this one, which other
+// tests may have made load the library), so the check always runs.
+TEST(TonePlayer, SoundOffNeverLoadsTheAudioLibrary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(checkLoadingInThisProcess(), ::testing::ExitedWithCode(0),
+              "loaded only with the sound on");
 }
 
 }  // namespace

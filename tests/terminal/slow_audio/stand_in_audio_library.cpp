@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// A stand-in for the audio library, as a sound server that is slow to
-// answer or never does. STAND_IN_AUDIO picks how it behaves:
+// A stand-in for ALSA's libasound, as a sound server that is slow to answer
+// or never does. STAND_IN_AUDIO picks how it behaves:
 //   slow-open (or unset): the device takes 300 ms to open, then works;
 //   block-open: opening the device never returns;
-//   block-init: starting the audio subsystem never returns.
+//   block-init: setting the opened device up never returns.
 // Once it blocks it writes a line to the file named by
 // STAND_IN_AUDIO_BLOCKED, so that a test knows the player's thread is stuck
-// in the library. The other functions are SDL2's own.
-#include <SDL.h>
+// in the library. Everything else is the real library's.
+#include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -21,14 +21,14 @@ namespace {
 
 // By its full path: under the library's own name this file may be the one
 // a program finds first.
-void* sdl() {
+void* alsa() {
   static void* handle = ::dlopen(REAL_AUDIO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   return handle;
 }
 
 template <typename F>
 F real(const char* name) {
-  return reinterpret_cast<F>(::dlsym(sdl(), name));
+  return reinterpret_cast<F>(::dlsym(alsa(), name));
 }
 
 bool mode(const char* name) {
@@ -51,30 +51,32 @@ bool mode(const char* name) {
 
 extern "C" {
 
-SDL_bool SDL_SetHint(const char* name, const char* value) {
-  return real<decltype(&SDL_SetHint)>("SDL_SetHint")(name, value);
+int snd_lib_error_set_handler(snd_lib_error_handler_t handler) {
+  return real<decltype(&snd_lib_error_set_handler)>("snd_lib_error_set_handler")(handler);
 }
-int SDL_InitSubSystem(Uint32 flags) {
-  if (mode("block-init")) block();
-  return real<decltype(&SDL_InitSubSystem)>("SDL_InitSubSystem")(flags);
-}
-void SDL_QuitSubSystem(Uint32 flags) {
-  real<decltype(&SDL_QuitSubSystem)>("SDL_QuitSubSystem")(flags);
-}
-SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture,
-                                      const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
-                                      int allowed_changes) {
+int snd_pcm_open(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode_) {
   if (mode("block-open")) block();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  return real<decltype(&SDL_OpenAudioDevice)>("SDL_OpenAudioDevice")(device, iscapture, desired,
-                                                                     obtained, allowed_changes);
+  if (!mode("block-init")) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return real<decltype(&snd_pcm_open)>("snd_pcm_open")(pcm, name, stream, mode_);
 }
-void SDL_PauseAudioDevice(SDL_AudioDeviceID dev, int pause_on) {
-  real<decltype(&SDL_PauseAudioDevice)>("SDL_PauseAudioDevice")(dev, pause_on);
+int snd_pcm_set_params(snd_pcm_t* pcm, snd_pcm_format_t format, snd_pcm_access_t access,
+                       unsigned int channels, unsigned int rate, int soft_resample,
+                       unsigned int latency) {
+  if (mode("block-init")) block();
+  return real<decltype(&snd_pcm_set_params)>("snd_pcm_set_params")(pcm, format, access, channels,
+                                                                   rate, soft_resample, latency);
 }
-void SDL_CloseAudioDevice(SDL_AudioDeviceID dev) {
-  real<decltype(&SDL_CloseAudioDevice)>("SDL_CloseAudioDevice")(dev);
+int snd_pcm_get_params(snd_pcm_t* pcm, snd_pcm_uframes_t* buffer_size,
+                       snd_pcm_uframes_t* period_size) {
+  return real<decltype(&snd_pcm_get_params)>("snd_pcm_get_params")(pcm, buffer_size, period_size);
 }
-void SDL_TLSCleanup(void) { real<decltype(&SDL_TLSCleanup)>("SDL_TLSCleanup")(); }
+snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, snd_pcm_uframes_t size) {
+  return real<decltype(&snd_pcm_writei)>("snd_pcm_writei")(pcm, buffer, size);
+}
+int snd_pcm_recover(snd_pcm_t* pcm, int err, int silent) {
+  return real<decltype(&snd_pcm_recover)>("snd_pcm_recover")(pcm, err, silent);
+}
+int snd_pcm_drop(snd_pcm_t* pcm) { return real<decltype(&snd_pcm_drop)>("snd_pcm_drop")(pcm); }
+int snd_pcm_close(snd_pcm_t* pcm) { return real<decltype(&snd_pcm_close)>("snd_pcm_close")(pcm); }
 
 }  // extern "C"

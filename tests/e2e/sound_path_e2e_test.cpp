@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+// The game's sound on real paths of the test's own: ALSA's null device and a
+// PulseAudio server with a null sink, reached through ALSA's plugin. The
+// tones reach the server, and a terminal game maps no graphics library.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game_session.h"
+#include "pty_terminal.h"
+#include "support/audio_test_device.h"
+
+namespace pf::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The mapped files of a process whose names hold one of the given names.
+std::vector<std::string> mapped(pid_t pid, const std::vector<const char*>& names) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::string> found;
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::string file = line.substr(line.rfind(' ') + 1);
+    std::string base = file.substr(file.rfind('/') + 1);
+    for (const char* name : names) {
+      if (base.rfind(name, 0) == 0 && std::find(found.begin(), found.end(), file) == found.end())
+        found.push_back(file);
+    }
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += item + " ";
+  return text;
+}
+
+struct PathCase {
+  const char* name;
+  bool server;  // a PulseAudio server, else ALSA's null device
+  // Libraries that must not be mapped while the device is open.
+  std::vector<const char*> absent;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class SoundPath : public ::testing::TestWithParam<PathCase> {};
+
+// With the device open (the game opens it after its first frame), the
+// process maps the audio library and, through the sound server's plugin,
+// whatever that needs, but none of a graphics stack. Debian's PulseAudio
+// client library links libX11 and libxcb (for the server's address in an X
+// session), so those two come with that path and with no other.
+TEST_P(SoundPath, TheOpenDeviceMapsNoGraphicsLibrary) {
+  const PathCase& c = GetParam();
+  DataFolder folder;
+  std::unique_ptr<test_audio::PulseServer> server;
+  PtyOptions options = quickGame(folder);
+  if (c.server) {
+    server = std::make_unique<test_audio::PulseServer>();
+    if (!server->ready()) GTEST_SKIP() << "the PulseAudio server did not start";
+    options.env.push_back(test_audio::pulseDevice(folder.path));
+    options.env.push_back(server->serverSetting());
+  } else {
+    options.env.push_back(test_audio::nullDevice(folder.path));
+  }
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) << t.screenText();
+  pid_t pid = t.programPid();
+  ASSERT_TRUE(t.waitUntil([&] { return !mapped(pid, {"libasound.so"}).empty(); }, 5000))
+      << "the game did not load the audio library";
+  if (server) {
+    ASSERT_TRUE(t.waitUntil([&] { return !server->sinkInputs().empty(); }, 5000))
+        << "the game's stream never reached the server";
+    EXPECT_FALSE(mapped(pid, {"libpulse.so"}).empty()) << "the server's own client is used";
+  }
+  EXPECT_EQ(joined(mapped(pid, c.absent)), "");
+  t.send("\x03");
+  auto status = t.waitExit(3000);
+  EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT)
+      << describeStatus(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SoundPath,
+    ::testing::Values(PathCase{"AlsaNullDevice",
+                               false,
+                               {"libX11", "libxcb", "libwayland", "libdrm", "libgbm", "libdecor",
+                                "libxkbcommon", "libGL", "libEGL", "libSDL2"}},
+                      PathCase{"PulseAudioServer",
+                               true,
+                               {"libwayland", "libdrm", "libgbm", "libdecor", "libxkbcommon",
+                                "libGL", "libEGL", "libSDL2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The error tone of a missed word, recorded from the server's null sink:
+// half a second of the square wave (861, 767, 683, 645 and 512 Hz at a fifth
+// of full scale) reaches the server.
+TEST(SoundServer, TheGamesTonesReachIt) {
+  test_audio::PulseServer server;
+  if (!server.ready()) GTEST_SKIP() << "the PulseAudio server did not start";
+  DataFolder folder;
+  fs::path recording = folder.path / "monitor.raw";
+  pid_t recorder = server.start({"parec", "--device=test.monitor", "--raw", "--format=s16le",
+                                 "--rate=48000", "--channels=1", "--latency-msec=20"},
+                                recording);
+  ASSERT_GT(recorder, 0) << "parec did not start";
+  PtyOptions options = quickGame(folder);
+  options.env.push_back(test_audio::pulseDevice(folder.path));
+  options.env.push_back(server.serverSetting());
+  {
+    PtyTerminal t(options);
+    ASSERT_TRUE(startGame(t, "ANN", "BOB"));
+    ASSERT_TRUE(missAWord(t));
+    t.pump(1500);  // the server's sink takes the last of it meanwhile
+    t.send("\x03");
+    t.waitExit(3000);
+  }
+  ::kill(recorder, SIGTERM);
+  ::waitpid(recorder, nullptr, 0);
+  std::ifstream in(recording, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  size_t loud = 0;
+  for (int16_t s : samples) loud += (s > 3000 || s < -3000) ? 1 : 0;
+  // Half a second of tone, give or take the edges of the stream.
+  EXPECT_GE(loud, 48000u * 45 / 100) << samples.size() << " samples recorded";
+  EXPECT_LE(loud, 48000u * 60 / 100) << samples.size() << " samples recorded";
+}
+
+}  // namespace
+}  // namespace pf::e2e

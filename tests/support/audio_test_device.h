@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: MIT
+// Audio devices of a test's own, never the machine's: an ALSA configuration
+// written into a folder of the test (ALSA_CONFIG_PATH replaces the system's
+// configuration for the program that gets it), and a PulseAudio server with
+// a null sink in a runtime folder of its own.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace pf::test_audio {
+
+namespace fs = std::filesystem;
+
+// Writes an ALSA configuration whose default device is `device` (the body
+// of a pcm definition) and returns the setting that points a program at it.
+inline std::string alsaConfig(const fs::path& folder, const std::string& name,
+                              const std::string& device) {
+  fs::path file = folder / (name + ".asoundrc");
+  std::ofstream(file) << "pcm.!default {\n" << device << "\n}\n";
+  return "ALSA_CONFIG_PATH=" + file.string();
+}
+
+// A device that takes every sample and sounds none.
+inline std::string nullDevice(const fs::path& folder) {
+  return alsaConfig(folder, "null", "type null");
+}
+
+// A device that writes every sample it is given to `raw` (16-bit, the
+// player's rate, mono) and sounds none.
+inline std::string recordingDevice(const fs::path& folder, const fs::path& raw) {
+  return alsaConfig(
+      folder, "recording",
+      "type file\nslave.pcm { type null }\nformat \"raw\"\nfile \"" + raw.string() + "\"");
+}
+
+// A sound card that is not there: opening the device fails.
+inline std::string missingDevice(const fs::path& folder) {
+  return alsaConfig(folder, "missing", "type hw\ncard 31");
+}
+
+// The sound server named by PULSE_SERVER, through ALSA's PulseAudio plugin.
+inline std::string pulseDevice(const fs::path& folder) {
+  return alsaConfig(folder, "pulse", "type pulse");
+}
+
+// A PulseAudio server of the test's own: a null sink ("test"), its socket
+// and runtime files in a new folder, no configuration of the user's. Gone,
+// with its folder, when the object goes.
+class PulseServer {
+ public:
+  PulseServer() {
+    std::string pattern = (fs::temp_directory_path() / "pf-pulse-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    socket_ = folder_ / "native";
+    std::vector<std::string> args = {
+        "pulseaudio",
+        "--daemonize=no",
+        "-n",
+        "--exit-idle-time=-1",
+        "--use-pid-file=no",
+        "--log-target=file:" + (folder_ / "log").string(),
+        "-L",
+        "module-null-sink sink_name=test rate=48000 channels=1",
+        "-L",
+        "module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()};
+    std::vector<std::string> env = {
+        "PATH=/usr/bin:/bin", "HOME=" + folder_.string(), "XDG_RUNTIME_DIR=" + folder_.string(),
+        "XDG_CONFIG_HOME=" + folder_.string(), "PULSE_RUNTIME_PATH=" + folder_.string()};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int failed = posix_spawnp(&pid_, "pulseaudio", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) pid_ = -1;
+    // Ready once its socket answers a client.
+    for (int i = 0; i < 500 && pid_ > 0; ++i) {
+      if (fs::exists(socket_) && command({"pactl", "info"}) == 0) {
+        ready_ = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~PulseServer() {
+    if (pid_ > 0) {
+      thaw();
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  bool ready() const { return ready_; }
+  // Stops the server (SIGSTOP), as one that never answers; thaw() lets it
+  // go on.
+  void freeze() const {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  }
+  void thaw() const {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+  }
+  const fs::path& folder() const { return folder_; }
+  // What a client of this server needs in its environment.
+  std::string serverSetting() const { return "PULSE_SERVER=unix:" + socket_.string(); }
+  // Starts a PulseAudio tool (pactl, parec) against this server, its output
+  // into output; its process id, -1 when it could not start.
+  pid_t start(std::vector<std::string> args, const fs::path& output = "/dev/null") const {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + folder_.string(),
+                                    "XDG_RUNTIME_DIR=" + folder_.string(), serverSetting()};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+  }
+  // Runs one to its end; its exit status.
+  int command(std::vector<std::string> args, const fs::path& output = "/dev/null") const {
+    pid_t pid = start(std::move(args), output);
+    if (pid < 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The streams playing on the server now, one line each.
+  std::string sinkInputs() const {
+    fs::path list = folder_ / "sink-inputs";
+    command({"pactl", "list", "short", "sink-inputs"}, list);
+    std::ifstream in(list);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  fs::path folder_;
+  fs::path socket_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+}  // namespace pf::test_audio
