@@ -16,6 +16,32 @@ std::string listOf(const std::vector<std::string>& names) {
   return text;
 }
 
+// The widest line of the help: an 80-column terminal shows it without
+// wrapping (a line of exactly 80 would leave the cursor at the edge).
+constexpr size_t kHelpWidth = 79;
+
+// The text as lines of at most kHelpWidth characters, each starting with
+// indent, broken at spaces (a word longer than a line, such as a long
+// folder name, stands on a line of its own).
+std::string wrapped(const std::string& text, const std::string& indent) {
+  std::string out, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t space = text.find(' ', start);
+    if (space == std::string::npos) space = text.size();
+    std::string word = text.substr(start, space - start);
+    start = space + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > kHelpWidth) {
+      out += indent + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out += indent + line + "\n";
+  return out;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const ProgramDescription& program, int argc, const char* const* argv) {
@@ -50,26 +76,24 @@ std::string usageLine(const ProgramDescription& program) {
 
 std::string helpText(const ProgramDescription& program, const std::string& folder,
                      const std::string& installed) {
-  std::string text = usageLine(program) + "\n" + program.summary + "\n\nOptions:\n";
+  std::string text = usageLine(program) + "\n" + wrapped(program.summary, "") + "\nOptions:\n";
   if (program.takesMute)
     text += "  --mute     play without sound: the audio device is not opened\n";
   text +=
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"
-      "\nFolder:\n"
-      "  The current folder when it holds any of " +
-      listOf(program.ownFiles) +
-      "\n"
-      "  (in any letter case); otherwise the player's folder, $XDG_DATA_HOME/pentaflash\n"
-      "  (~/.local/share/pentaflash when XDG_DATA_HOME is unset or empty), made on the\n"
-      "  first run: a file it lacks is copied from " +
-      installed +
-      ",\n"
-      "  and a file already there is never replaced.\n"
-      "  This run would use: " +
-      (folder.empty() ? std::string("(no folder: neither XDG_DATA_HOME nor HOME is set)")
-                      : folder) +
-      "\n";
+      "\nFolder:\n";
+  text += wrapped("The current folder when it holds any of " + listOf(program.ownFiles) +
+                      " (in any letter case); otherwise the player's folder, "
+                      "$XDG_DATA_HOME/pentaflash (~/.local/share/pentaflash when XDG_DATA_HOME "
+                      "is unset or empty), made on the first run: a file it lacks is copied "
+                      "from " +
+                      installed + ", and a file already there is never replaced.",
+                  "  ");
+  text += "  This run would use: " +
+          (folder.empty() ? std::string("(no folder: neither XDG_DATA_HOME nor HOME is set)")
+                          : folder) +
+          "\n";
   return text;
 }
 

@@ -43,12 +43,14 @@ echo "== contents"
 mapfile -t delivered < <(awk '!/^#/ && NF { print $1 }' "$repo_root/data/delivered.list")
 # Every file and link the package holds, as dpkg-deb lists them.
 expected="./usr/games/pentaflash
+./usr/games/pentaflash-host
 ./usr/games/pentaflash-quick
 ./usr/games/showdocs
 ./usr/share/doc/pentaflash/README.md.gz
 ./usr/share/doc/pentaflash/changelog.gz
 ./usr/share/doc/pentaflash/copyright
 $(printf './usr/share/games/pentaflash/%s\n' "${delivered[@]}")
+./usr/share/man/man6/pentaflash-host.6.gz
 ./usr/share/man/man6/pentaflash-quick.6.gz
 ./usr/share/man/man6/pentaflash.6.gz
 ./usr/share/man/man6/showdocs.6.gz"
@@ -59,7 +61,7 @@ if [ "$found" != "$(LC_ALL=C sort <<<"$expected")" ]; then
   diff <(LC_ALL=C sort <<<"$expected") <(echo "$found") >&2 || true
   exit 1
 fi
-for program in pentaflash pentaflash-quick showdocs; do
+for program in pentaflash pentaflash-quick pentaflash-host showdocs; do
   if ! grep -q "^-rwxr-xr-x root/root .* ./usr/games/$program\$" <<<"$listing"; then
     echo "package: /usr/games/$program is not an executable of root's" >&2
     exit 1

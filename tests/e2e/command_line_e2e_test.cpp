@@ -63,6 +63,10 @@ TEST_F(CommandLineRun, HelpShowsTheUsageTheOptionsAndTheFolder) {
     std::string folder = (home_ / ".local/share/pentaflash").string();
     EXPECT_NE(r.out.find("This run would use: " + folder + "\n"), std::string::npos) << r.out;
     EXPECT_TRUE(nothingWritten()) << p.name;
+    // Every line fits an 80-column terminal unwrapped.
+    for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos;
+         start = end + 1)
+      EXPECT_LE(end - start, 79u) << p.name << ": \"" << r.out.substr(start, end - start) << "\"";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,35 @@ TEST(CommandLine, HelpSaysWhereTheProgramPlays) {
   std::string viewerHelp = helpText(kViewer, "", "/opt/share/pentaflash");
   EXPECT_EQ(viewerHelp.find("--mute"), std::string::npos) << viewerHelp;
   EXPECT_NE(viewerHelp.find("neither XDG_DATA_HOME nor HOME"), std::string::npos) << viewerHelp;
+}
+
+// An 80-column terminal shows each line of the help without wrapping it,
+// for the folders a player meets.
+TEST(CommandLine, HelpLinesFitAnEightyColumnTerminal) {
+  const ProgramDescription longSummary{
+      "pentaflash-quick",
+      "A word-spotting party game for two teams sharing one keyboard and one 80x25 screen, "
+      "at a quicker pace.",
+      true,
+      {"dictiona", "WORDS", "TP"}};
+  for (const ProgramDescription* program : {&kGame, &kViewer, &longSummary}) {
+    std::string help = helpText(*program, "/home/annabelle/.local/share/pentaflash",
+                                "/usr/local/share/games/pentaflash");
+    size_t start = 0;
+    while (start < help.size()) {
+      size_t end = help.find('\n', start);
+      ASSERT_NE(end, std::string::npos) << help;
+      EXPECT_LE(end - start, 79u) << "\"" << help.substr(start, end - start) << "\"";
+      start = end + 1;
+    }
+    // The wrapping keeps every word of the summary and the folders whole.
+    std::string joined = help;
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    for (const std::string& part :
+         {program->summary, std::string("/usr/local/share/games/pentaflash,"),
+          std::string("$XDG_DATA_HOME/pentaflash")})
+      EXPECT_NE(joined.find(part), std::string::npos) << part << "\n" << help;
+  }
 }
 
 TEST(CommandLine, VersionIsTheNameAndTheNumber) {
