@@ -315,19 +315,25 @@ TEST_F(TerminalTest, ResizeSmallerAndBack) {
   EXPECT_EQ(t.cursorColumn(), 14);
 }
 
-TEST_F(TerminalTest, CtrlZSuspendsAndContinueRedraws) {
-  PtyTerminal& t = startProbe();
+// Ctrl-Z stops the probe with the terminal given back, the shell draws,
+// and fg brings the probe's screen back whole, its keys still arriving.
+void stopDrawAndContinue(PtyTerminal& t) {
   t.send("\x1a");
-  ASSERT_TRUE(t.waitStopped()) << picture();
+  ASSERT_TRUE(t.waitStopped()) << t.screenText();
   t.pump(50);
   EXPECT_EQ(t.restoreProblems(), "") << "the terminal is the shell's while stopped";
   t.feedEmulator("\x1b[H\x1b[2Jshell was here");
   t.continueProgram();
-  EXPECT_TRUE(t.waitUntil([&] { return t.row(1).substr(0, 7) == "DEFAULT"; })) << picture();
-  EXPECT_TRUE(t.waitForText("READY")) << picture();
-  EXPECT_EQ(t.screenText().find("shell was here"), std::string::npos) << picture();
+  EXPECT_TRUE(t.waitUntil([&] { return t.row(1).substr(0, 7) == "DEFAULT"; })) << t.screenText();
+  EXPECT_TRUE(t.waitForText("READY")) << t.screenText();
+  EXPECT_EQ(t.screenText().find("shell was here"), std::string::npos) << t.screenText();
   t.send("a");
-  EXPECT_TRUE(t.waitForText("READY 97 ")) << "keys still arrive after fg\n" << picture();
+  EXPECT_TRUE(t.waitForText("READY 97 ")) << "keys still arrive after fg\n" << t.screenText();
+}
+
+TEST_F(TerminalTest, CtrlZSuspendsAndContinueRedraws) {
+  PtyTerminal& t = startProbe();
+  stopDrawAndContinue(t);
   endProbe();
 }
 
@@ -344,16 +350,7 @@ TEST_F(TerminalTest, CursesDrawsWhereTheWriterCannot) {
   EXPECT_EQ(t.row(1).substr(0, 7), "DEFAULT");
   for (int c = 0; c < 16; ++c) EXPECT_EQ(t.cell(1 + c, 2).fg, k256[c]) << "colour " << c;
   EXPECT_EQ(t.cell(80, 25).bg, k256[1]) << picture();
-  t.send("\x1a");
-  ASSERT_TRUE(t.waitStopped()) << picture();
-  t.pump(50);
-  EXPECT_EQ(t.restoreProblems(), "") << "the terminal is the shell's while stopped";
-  t.feedEmulator("\x1b[H\x1b[2Jshell was here");
-  t.continueProgram();
-  EXPECT_TRUE(t.waitUntil([&] { return t.row(1).substr(0, 7) == "DEFAULT"; })) << picture();
-  EXPECT_EQ(t.screenText().find("shell was here"), std::string::npos) << picture();
-  t.send("a");
-  EXPECT_TRUE(t.waitForText("READY 97 ")) << picture();
+  stopDrawAndContinue(t);
   EXPECT_EQ(t.cell(16, 2).fg, k256[15]) << picture();
   endProbe();
 }
