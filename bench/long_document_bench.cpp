@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
                 fixed(s.median * 1e6 / n, 0).c_str(), fixed(s.worst * 1e6 / n, 0).c_str());
     std::printf("| reading it alone (text-file reader, nothing shown) | %s ms | %s ms |\n",
                 fixed(r.median, 0).c_str(), fixed(r.worst, 0).c_str());
-    std::printf("| showdocs / reading alone | %s | |\n", fixed(s.median / r.median, 2).c_str());
+    std::printf("| showdocs / reading alone, median and worst | %s | %s |\n",
+                fixed(s.median / r.median, 2).c_str(), fixed(s.worst / r.worst, 2).c_str());
     if (baseline) {
       Stats b = statsOf(base);
       std::printf("| baseline showdocs (%s) | %s ms | %s ms |\n", baseline,

@@ -1,5 +1,7 @@
 #include "viewer/document_viewer.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "console/kit.h"
@@ -8,24 +10,49 @@
 namespace pf {
 
 namespace {
+
 constexpr size_t kLongestLine = 255;
+// Every line takes at least one row, and its line end leaves the cursor on
+// the row below it: at most this many of the last lines are above the
+// cursor's row, and nothing written before them is left on the screen.
+constexpr long kLinesInView = Screen::kHeight - 1;
+
 }  // namespace
 
 // The viewer never sets a colour or a window: everything is written on the
 // whole screen in the colours the terminal had when the program started.
 // Every byte of a document is drawn as a character, so control bytes and
 // escape sequences in it show as glyphs and never reach the terminal.
+//
+// The screen is shown only at the Enter wait, so of a long document only its
+// last screenful is ever seen: the document is read through, keeping its
+// last lines, and only those are written. The screen ends as it would had
+// every line been written, without the cost of scrolling each line through
+// it.
 void viewDocument(Console& con, std::string_view fileName, std::string_view header) {
   TextFile file;
   file.assign(fileName);
   file.openRead();
   con.writeLine(header);
-  // The test comes after the line is written: an empty document still
-  // shows one empty line.
-  do {
-    con.writeLine(file.readLine(kLongestLine));
-  } while (!file.eof());
+  std::array<std::string, kLinesInView> last;  // the last lines read, round in turn
+  long lines = 0;
+  auto writeLastLines = [&] {
+    for (long line = std::max(0L, lines - kLinesInView); line < lines; ++line)
+      con.writeLine(last[line % kLinesInView]);
+  };
+  try {
+    // The test comes after the line is read: an empty document still shows
+    // one empty line.
+    do {
+      last[lines % kLinesInView] = file.readLine(kLongestLine);
+      ++lines;
+    } while (!file.eof());
+  } catch (...) {
+    writeLastLines();  // a failed read leaves the screen as it had come to be
+    throw;
+  }
   file.close();
+  writeLastLines();
   waitForEnter(con);
 }
 

@@ -4,9 +4,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "files/runtime_error.h"
+#include "support/case_name.h"
 #include "support/key_script.h"
 #include "support/sim_game.h"
 
@@ -131,6 +134,64 @@ TEST_F(Viewer, LongDocumentsScrollSoTheirLastRowsStayInView) {
   EXPECT_EQ(screen().rowText(1), padded("line 17"));
   EXPECT_EQ(screen().rowText(25), padded(""));
 }
+
+// Documents of every length and shape around a screenful: the viewer leaves
+// the screen exactly as writing its header and every line in turn would.
+struct ShapeCase {
+  const char* name;
+  std::vector<std::string> lines;
+  bool finalLineEnd = true;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> numbered(int count, size_t width = 0) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    while (line.size() < width) line += static_cast<char>('a' + line.size() % 26);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class ViewerShapes : public Viewer, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ViewerShapes, LeaveTheScreenAsEveryLineWrittenInTurn) {
+  const ShapeCase& c = GetParam();
+  std::string bytes;
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    bytes += c.lines[i];
+    if (i + 1 < c.lines.size() || c.finalLineEnd) bytes += "\r\n";
+  }
+  Screen expected;
+  expected.writeLine("HEADER");
+  for (const std::string& line : c.lines) expected.writeLine(line.substr(0, 255));
+  view(bytes);
+  EXPECT_TRUE(screen() == expected) << "shown:\n"
+                                    << screen().picture() << "expected:\n"
+                                    << expected.picture();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ViewerShapes,
+    ::testing::Values(
+        ShapeCase{"ThreeLines", numbered(3)}, ShapeCase{"OneRowShortOfTheScreen", numbered(23)},
+        ShapeCase{"FillingTheScreen", numbered(24)}, ShapeCase{"OneScreenOfLines", numbered(25)},
+        ShapeCase{"OneLineMore", numbered(26)}, ShapeCase{"ThousandsOfLines", numbered(5000)},
+        ShapeCase{"WithoutAFinalLineEnd", numbered(60), false},
+        ShapeCase{"EmptyLines", std::vector<std::string>(50, "")},
+        ShapeCase{"LinesOfEightyCharacters", numbered(30, 80)},
+        ShapeCase{"LinesCutAt255", numbered(40, 300)},
+        ShapeCase{"FewLinesWrappedFourTimes", numbered(6, 255)},
+        ShapeCase{"WrappedLinesAtTheEnd", joined(numbered(100), numbered(10, 200))},
+        ShapeCase{"WrappedLinesBeforeShortOnes", joined(numbered(30, 200), numbered(20))}),
+    test::PrintedName{});
 
 TEST_F(Viewer, KeysOtherThanEnterChangeNothing) {
   folder.write("doc.txt", crlf({"text"}));
