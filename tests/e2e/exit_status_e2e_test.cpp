@@ -48,22 +48,6 @@ std::set<int> listedStatuses(const std::string& page) {
   return listed;
 }
 
-// Five different letters on the board (the centre box, rows 8-17), read
-// from the cells that stand out from the box's own background.
-std::string wordOnTheBoard(const PtyTerminal& t) {
-  std::string letters;
-  const int box = t.cell(51, 8).bg;
-  for (int y = 8; y <= 17 && letters.size() < 5; ++y) {
-    for (int x = 30; x <= 50 && letters.size() < 5; ++x) {
-      TermCell cell = t.cell(x, y);
-      bool letter = cell.ch >= U'A' && cell.ch <= U'Z' && cell.bg != box;
-      if (letter && letters.find(static_cast<char>(cell.ch)) == std::string::npos)
-        letters += static_cast<char>(cell.ch);
-    }
-  }
-  return letters.size() == 5 ? letters : "";
-}
-
 struct Ending {
   std::string name;
   std::string program;  // as built
@@ -97,10 +81,13 @@ bool showTopTen(PtyTerminal& t) {
 // A word made of letters on the board, not in the dictionary, added to it.
 bool addAWord(PtyTerminal& t) {
   if (!startGame(t, "ANN", "BOB") || !sends(t, "press ENTER to begin ROUND 1", "\r")) return false;
+  const std::string dictionary = readFile(fs::path(PENTAFLASH_DATA_DIR) / "dictiona");
   std::string word;
   if (!t.waitUntil(
           [&] {
-            word = t.row(2).find("PUSH YOUR BUTTON") == std::string::npos ? "" : wordOnTheBoard(t);
+            word = t.row(2).find("PUSH YOUR BUTTON") == std::string::npos
+                       ? ""
+                       : unknownWordFrom(boardLetters(t), dictionary);
             return !word.empty();
           },
           60000))
