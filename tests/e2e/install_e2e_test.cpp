@@ -104,13 +104,13 @@ TEST_F(InstalledTree, PlaysInThePlayersFolderMadeFromTheInstalledFiles) {
   ASSERT_TRUE(install(prefix_));
 
   // What was installed, and where.
-  for (const char* program : {"pentaflash", "pentaflash-quick", "showdocs"}) {
+  for (const char* program : {"pentaflash", "pentaflash-quick", "showdocs", "pentaflash-host"}) {
     struct stat st;
     fs::path path = prefix_ / PENTAFLASH_INSTALL_BINDIR / program;
     EXPECT_TRUE(::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IXUSR)) << path;
   }
   expectDelivered(prefix_ / PENTAFLASH_INSTALL_DATADIR);
-  for (const char* page : {"pentaflash.6", "pentaflash-quick.6", "showdocs.6"})
+  for (const char* page : {"pentaflash.6", "pentaflash-quick.6", "showdocs.6", "pentaflash-host.6"})
     EXPECT_TRUE(fs::is_regular_file(prefix_ / PENTAFLASH_INSTALL_MANDIR / "man6" / page)) << page;
   EXPECT_TRUE(fs::is_regular_file(prefix_ / PENTAFLASH_INSTALL_DOCDIR / "README.md"));
 
