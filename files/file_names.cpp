@@ -1,11 +1,11 @@
 #include "files/file_names.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace pf {
 
@@ -20,21 +20,65 @@ std::string baseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameLetterCaseAside(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  return a[i] == '\0' && i == b.size();
+}
+
+// A name with more letters than this is not looked for in every letter case
+// in a folder that cannot be listed (2^12 lookups at most).
+constexpr int kMostLettersProbed = 12;
+
+// The first of the name's letter-case variants, in byte order, that exists
+// in the folder, found by looking each up: for a folder that can be
+// searched but not listed. Empty when none does.
+std::string firstVariantLookedUp(const std::string& folder, const std::string& base) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < base.size(); ++i)
+    if (asciiLower(base[i]) >= 'a' && asciiLower(base[i]) <= 'z') letters.push_back(i);
+  if (letters.size() > kMostLettersProbed) {
+    struct stat st;
+    return ::lstat((folder + "/" + base).c_str(), &st) == 0 ? base : std::string();
+  }
+  // Upper case sorts before lower case, so counting up with the first
+  // letter as the highest bit (0 upper, 1 lower) goes in byte order.
+  std::string variant = base;
+  for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+    for (size_t k = 0; k < letters.size(); ++k) {
+      char lower = asciiLower(base[letters[k]]);
+      bool upper = (mask & (1u << (letters.size() - 1 - k))) == 0;
+      variant[letters[k]] = upper ? static_cast<char>(lower - 'a' + 'A') : lower;
+    }
+    struct stat st;
+    if (::lstat((folder + "/" + variant).c_str(), &st) == 0) return variant;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string resolveName(const std::string& name) {
-  struct stat st;
-  if (name.empty() || ::lstat(name.c_str(), &st) == 0) return name;
+  if (name.empty()) return name;
   std::string folder = folderOf(name);
   std::string base = baseOf(name);
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return name;
   std::string found;
-  while (dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, base.c_str()) == 0 &&
-        (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0)) {
-      found = entry->d_name;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      if (sameLetterCaseAside(entry->d_name, base) &&
+          (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0)) {
+        found = entry->d_name;
+      }
     }
+    ::closedir(dir);
+  } else {
+    found = firstVariantLookedUp(folder, base);
   }
-  ::closedir(dir);
   if (found.empty()) return name;
   return name.find('/') == std::string::npos ? found : folder + "/" + found;
 }

@@ -10,10 +10,13 @@ namespace pf {
 std::string folderOf(const std::string& path);
 std::string baseOf(const std::string& path);
 
-// The name to open: the exact name when it exists, else the entry of its
-// folder whose name differs from it only in letter case (the first in
-// byte order when there are several, so the choice does not depend on the
-// order the folder happens to list them in).
+// The name to open, the one rule by which every read, rewrite and lock of
+// a name picks its file: of the entries of its folder whose names equal it
+// with letter case aside (ASCII letters), the first in byte order ("TP"
+// before "Tp" before "tP" before "tp"), whichever case the name is asked
+// in; the name as given when there is none. A folder that cannot be listed
+// is searched for each variant in turn, in the same order, for names of up
+// to 12 letters (a longer one only as given).
 std::string resolveName(const std::string& name);
 
 }  // namespace pf

@@ -196,13 +196,6 @@ TEST(RewriteLock, KeepsEveryAdditionOfProgramsRacingOnOneFile) {
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"dictiona"});
 }
 
-bool fileIsLockedByOthers(const char* name) {
-  int fd = ::open(name, O_RDONLY);
-  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return locked;
-}
-
 TEST(RewriteLock, GoesWithAProgramThatIsKilled) {
   TempFolder folder;
   folder.write("TP", "");
@@ -219,10 +212,10 @@ TEST(RewriteLock, GoesWithAProgramThatIsKilled) {
   char c = 0;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   ::close(ready[0]);
-  EXPECT_TRUE(fileIsLockedByOthers("TP"));
+  EXPECT_TRUE(lockedByOthers("TP"));
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_FALSE(fileIsLockedByOthers("TP"));
+  EXPECT_FALSE(lockedByOthers("TP"));
 }
 
 }  // namespace

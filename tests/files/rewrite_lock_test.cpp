@@ -26,16 +26,8 @@ namespace pf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::lockedByOthers;
 using test::TempFolder;
-
-// True when someone else holds the lock of the file at path.
-bool lockedByOthers(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return locked;
-}
 
 std::optional<RuntimeError> errorOfLocking(const std::string& name) {
   try {

@@ -489,14 +489,17 @@ TEST(TextFileNames, AreMatchedWithoutRegardToCaseWhenTheExactNameIsAbsent) {
   EXPECT_EQ(f.name(), "tp");
 }
 
-TEST(TextFileNames, TheExactNameWinsAndAmongOthersTheFirstInByteOrder) {
+// Whichever case a name is asked in, it picks one file: of those whose
+// names equal it letter case aside, the first in byte order.
+TEST(TextFileNames, EveryCaseOfANamePicksTheFirstVariantInByteOrder) {
   TempFolder folder;
   folder.write("tP", "lower-upper\r\n");
   folder.write("Tp", "upper-lower\r\n");
   EXPECT_EQ(readAllLines("TP"), std::vector<std::string>{"upper-lower"});
-  folder.write("TP", "exact\r\n");
-  EXPECT_EQ(readAllLines("TP"), std::vector<std::string>{"exact"});
-  EXPECT_EQ(readAllLines("tP"), std::vector<std::string>{"lower-upper"});
+  EXPECT_EQ(readAllLines("tP"), std::vector<std::string>{"upper-lower"});
+  folder.write("TP", "upper\r\n");
+  for (const char* asked : {"TP", "Tp", "tP", "tp"})
+    EXPECT_EQ(readAllLines(asked), std::vector<std::string>{"upper"}) << asked;
 }
 
 TEST(TextFileNames, AMissingNameInAnyCaseIsCreatedAsGiven) {

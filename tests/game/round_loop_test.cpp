@@ -412,7 +412,9 @@ TEST_P(RoundLoop, TopTenCommandNamesTheFileTpAndRebuildsTheRoundScreen) {
     table += crlf({"TEAM" + std::to_string(i), std::to_string(200 - i)});
   folder.write("TP", table);
   // Under its lower-case name a table of its own: the command names the
-  // file "tp", so this is the one it shows.
+  // file "tp", but with both names present every name of the file picks
+  // the first in byte order, "TP", so it shows the table the end of a game
+  // writes and leaves "tp" alone.
   const std::string lower = crlf({"LOWER", "7"});
   folder.write("tp", lower);
   LoopGame lg(GetParam());
@@ -425,7 +427,7 @@ TEST_P(RoundLoop, TopTenCommandNamesTheFileTpAndRebuildsTheRoundScreen) {
     if (lg.row(8, 25, 45).starts_with(" NAME")) shownFirst = lg.row(10, 25, 45);
     if (lg.row(2, 21, 60).starts_with("     press ENTER to continue ROUND ")) {
       continueShown = true;
-      EXPECT_EQ(shownFirst.substr(0, 13), " LOWER     7 ") << "the table of \"tp\"";
+      EXPECT_EQ(shownFirst.substr(0, 14), " TEAM1     199") << "the table of \"TP\"";
       EXPECT_EQ(lg.row(5, 2, 12), " ALPHA     ") << lg.picture();
       EXPECT_EQ(lg.row(5, 67, 77), " BRAVO     ");
     }

@@ -282,13 +282,14 @@ TEST_F(TopTenTest, NameBytesAreShownAsCharactersUntouched) {
 TEST_F(TopTenTest, EndOfGameSequenceEntersThenShowsTheNewTable) {
   tf.write("TP", tableFile(kTable));
   // A "$" command earlier in the game showed the table under its lower-case
-  // name; here that name is a table of its own, which the end of the game
-  // must neither change nor show.
+  // name; here that name is a table of its own, which the game must neither
+  // change nor show: both names pick "TP", the first in byte order.
   const std::vector<Entry> lower(10, Entry{"LOWER", 1});
   tf.write("tp", tableFile(lower));
   rg.sim.type("\r");
   showTopTen(rg.game, "tp");
-  ASSERT_EQ(shownEntries(waitingFrame())[0], entryRow("LOWER", 1)) << waitingFrame().picture();
+  ASSERT_EQ(shownEntries(waitingFrame())[0], entryRow(kTable[0].name, kTable[0].score))
+      << waitingFrame().picture();
   winner(2, "WINNERS", 250);
   rg.sim.typeAt(2'000, "\r");
   enterAndShowTopTen(rg.game);
