@@ -23,5 +23,5 @@ int main(int argc, char** argv) {
         pf::Game game(console, pf::PacingProfile::PENTAFLASH_PACING);
         pf::gameMain(game);
       },
-      {.sound = !start.mute});
+      {.sound = !start.mute, .bell = start.bell});
 }

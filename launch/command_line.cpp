@@ -60,6 +60,10 @@ CommandLine parseCommandLine(const ProgramDescription& program, int argc, const 
       line.mute = true;
       continue;
     }
+    if (arg == "--bell" && program.takesMute) {
+      line.bell = true;
+      continue;
+    }
     line.action = CommandLine::Action::misuse;
     line.problem = program.name + ": " +
                    (arg.size() > 1 && arg[0] == '-' ? "unknown option" : "unexpected argument") +
@@ -70,7 +74,7 @@ CommandLine parseCommandLine(const ProgramDescription& program, int argc, const 
 }
 
 std::string usageLine(const ProgramDescription& program) {
-  return "Usage: " + program.name + (program.takesMute ? " [--mute]" : "") +
+  return "Usage: " + program.name + (program.takesMute ? " [--mute] [--bell]" : "") +
          " [--help | --version]";
 }
 
@@ -78,7 +82,10 @@ std::string helpText(const ProgramDescription& program, const std::string& folde
                      const std::string& installed) {
   std::string text = usageLine(program) + "\n" + wrapped(program.summary, "") + "\nOptions:\n";
   if (program.takesMute)
-    text += "  --mute     play without sound: the audio device is not opened\n";
+    text +=
+        "  --mute     play without sound: the audio device is not opened\n"
+        "  --bell     ring the terminal's bell with each tone sequence too (tmux passes\n"
+        "             it on to every attached terminal)\n";
   text +=
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"

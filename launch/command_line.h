@@ -1,4 +1,5 @@
-// The programs' command line: --help, --version and, for the games, --mute.
+// The programs' command line: --help, --version and, for the games, --mute
+// and --bell.
 // With no arguments a program simply runs.
 #pragma once
 
@@ -11,7 +12,7 @@ namespace pf {
 struct ProgramDescription {
   std::string name;                   // as typed: "pentaflash"
   std::string summary;                // one line for --help
-  bool takesMute = false;             // a game: it plays tones
+  bool takesMute = false;             // a game: it plays tones (--mute, --bell)
   std::vector<std::string> ownFiles;  // the files that make a folder its play folder
 };
 
@@ -19,6 +20,7 @@ struct CommandLine {
   enum class Action { run, help, version, misuse };
   Action action = Action::run;
   bool mute = false;
+  bool bell = false;    // each tone sequence also rings the terminal's bell
   std::string problem;  // for misuse: what was wrong, one line
 };
 
@@ -26,7 +28,7 @@ struct CommandLine {
 // --version win over everything after them.
 CommandLine parseCommandLine(const ProgramDescription& program, int argc, const char* const* argv);
 
-// "Usage: NAME [--mute] [--help | --version]"
+// "Usage: NAME [--mute] [--bell] [--help | --version]"
 std::string usageLine(const ProgramDescription& program);
 // The usage line, the options, and where the program plays: the rule and
 // the folder this run would use (folder; installed: where the player's

@@ -121,7 +121,7 @@ ProgramStart startProgram(const ProgramDescription& program, int argc, const cha
   // Without a terminal the program only says it needs one: nothing is
   // touched, so the player's folder is not set up either.
   bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
-  if (!terminal) return {true, 0, line.mute};
+  if (!terminal) return {true, 0, line.mute, line.bell};
   std::string installed = installedDataFolder();
   auto refuse = [&](const std::string& problem) {
     std::fprintf(stderr, "%s: %s\n", program.name.c_str(), visibleText(problem).c_str());
@@ -133,7 +133,7 @@ ProgramStart startProgram(const ProgramDescription& program, int argc, const cha
       return refuse(
           "the current folder holds the installed files, which every player's folder "
           "is made from, and is not played in: start the program in another folder");
-    return {true, 0, line.mute};
+    return {true, 0, line.mute, line.bell};
   }
   if (choice.folder.empty())
     return refuse(
@@ -151,7 +151,7 @@ ProgramStart startProgram(const ProgramDescription& program, int argc, const cha
   } catch (const PlayFolderError& error) {
     return refuse(error.what());
   }
-  return {true, 0, line.mute};
+  return {true, 0, line.mute, line.bell};
 }
 
 }  // namespace pf

@@ -21,6 +21,7 @@ struct ProgramStart {
   bool run = false;  // false: the program ends now, with status
   int status = 0;
   bool mute = false;
+  bool bell = false;
 };
 
 // Without a terminal it goes on at once to the program, which then says it

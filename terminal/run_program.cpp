@@ -38,6 +38,7 @@ int runProgram(const std::function<void(Console&)>& body, const ProgramSettings&
   std::string complaint;  // for standard error
   TerminalPlatform platform;
   platform.setSound(settings.sound);
+  platform.setBell(settings.bell);
   // An end the program chose (a return, endProgram, a failed file
   // operation) leaves the cursor where the program's own cursor is, and the
   // report is written there; any other end leaves it below the field.

@@ -12,6 +12,7 @@ namespace pf {
 
 struct ProgramSettings {
   bool sound = true;  // false: the audio library is never loaded nor the device opened
+  bool bell = false;  // each tone sequence also rings the terminal's bell
 };
 
 int runProgram(const std::function<void(Console&)>& body, const ProgramSettings& settings = {});

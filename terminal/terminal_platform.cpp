@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
+
+#include <cerrno>
 // term.h names every terminal capability as a macro; these clash.
 #undef tone
 #undef lines
@@ -156,6 +158,20 @@ void TerminalPlatform::present(const Screen& screen) {
 void TerminalPlatform::drawPending() {
   if (framePending_ && active_ && !tooSmall_) drawField(false);
   framePending_ = false;
+  ringPendingBell();
+}
+
+void TerminalPlatform::ringPendingBell() {
+  if (!bellPending_) return;
+  bellPending_ = false;
+  if (!active_) return;
+  std::string bytes = capabilityBytes(bell);
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
 }
 
 // --- waiting, signals and halts ---
@@ -223,6 +239,10 @@ void TerminalPlatform::expectTonesOnce() {
 }
 
 void TerminalPlatform::tone(int hz) {
+  if (bell_ && hz > 0 && hz_ == 0) {
+    bellPending_ = true;
+    if (!framePending_) ringPendingBell();
+  }
   hz_ = hz;
   player_.play(hz);
 }

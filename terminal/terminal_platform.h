@@ -37,6 +37,10 @@ class TerminalPlatform : public Platform, private WaitHost {
   // Off: the audio library is never loaded nor the device opened, and every
   // tone is silent. Set before start().
   void setSound(bool on) { player_.setSound(on); }
+  // On: each tone sequence (a tone after silence) also rings the terminal's
+  // bell, sent with the frame that goes with it; tmux passes it on to every
+  // terminal attached. Off, the terminal gets no byte of it.
+  void setBell(bool on) { bell_ = on; }
   // Takes the signals and sets the terminal up on its normal screen; sends
   // nothing until the first frame (or the request for a larger window). The
   // audio device opens in the background after the first frame. Throws
@@ -85,6 +89,7 @@ class TerminalPlatform : public Platform, private WaitHost {
   void drawField(bool everything);
   // Draws the frame last presented, if it has not gone out yet.
   void drawPending();
+  void ringPendingBell();
   // Gives the terminal back, its cursor as asked.
   void leaveTerminal(CursorAtEnd cursor);
   void enterTerminal();
@@ -108,6 +113,8 @@ class TerminalPlatform : public Platform, private WaitHost {
   TonePlayer player_;
   bool tonesExpected_ = false;
   int hz_ = 0;
+  bool bell_ = false;
+  bool bellPending_ = false;  // to go out after the frame being drawn
   std::mt19937 random_;
 };
 

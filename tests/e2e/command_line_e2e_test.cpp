@@ -28,7 +28,7 @@ const Program kPrograms[] = {{"pentaflash", PENTAFLASH_BIN, true},
                              {"showdocs", SHOWDOCS_BIN, false}};
 
 std::string usage(const Program& p) {
-  return "Usage: " + p.name + (p.game ? " [--mute]" : "") + " [--help | --version]\n";
+  return "Usage: " + p.name + (p.game ? " [--mute] [--bell]" : "") + " [--help | --version]\n";
 }
 
 // An empty folder to start from and a home folder of its own.
@@ -59,6 +59,7 @@ TEST_F(CommandLineRun, HelpShowsTheUsageTheOptionsAndTheFolder) {
     EXPECT_EQ(r.err, "") << p.name;
     EXPECT_EQ(r.out.rfind(usage(p), 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("--mute") != std::string::npos, p.game) << r.out;
+    EXPECT_EQ(r.out.find("--bell") != std::string::npos, p.game) << r.out;
     EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
     std::string folder = (home_ / ".local/share/pentaflash").string();
     EXPECT_NE(r.out.find("This run would use: " + folder + "\n"), std::string::npos) << r.out;

@@ -25,11 +25,15 @@ TEST(CommandLine, ReadsTheOptions) {
     Action action;
     bool mute;
     std::string problem;
+    bool bell = false;
   };
   const Case cases[] = {
       {&kGame, {}, Action::run, false, ""},
       {&kGame, {"--mute"}, Action::run, true, ""},
       {&kGame, {"--mute", "--mute"}, Action::run, true, ""},
+      {&kGame, {"--bell"}, Action::run, false, "", true},
+      {&kGame, {"--bell", "--mute"}, Action::run, true, "", true},
+      {&kGame, {"--Bell"}, Action::misuse, false, "pentaflash: unknown option '--Bell'"},
       {&kGame, {"--help"}, Action::help, false, ""},
       {&kGame, {"--version"}, Action::version, false, ""},
       {&kGame, {"--mute", "--help"}, Action::help, true, ""},
@@ -46,6 +50,7 @@ TEST(CommandLine, ReadsTheOptions) {
        "pentaflash: unexpected argument 'x'"},
       // The viewer plays no tone and has no --mute.
       {&kViewer, {"--mute"}, Action::misuse, false, "showdocs: unknown option '--mute'"},
+      {&kViewer, {"--bell"}, Action::misuse, false, "showdocs: unknown option '--bell'"},
       {&kViewer, {"--version"}, Action::version, false, ""},
   };
   for (const Case& c : cases) {
@@ -54,12 +59,13 @@ TEST(CommandLine, ReadsTheOptions) {
     CommandLine line = parse(*c.program, c.args);
     EXPECT_EQ(line.action, c.action) << c.program->name << shown;
     EXPECT_EQ(line.mute, c.mute) << c.program->name << shown;
+    EXPECT_EQ(line.bell, c.bell) << c.program->name << shown;
     EXPECT_EQ(line.problem, c.problem) << c.program->name << shown;
   }
 }
 
 TEST(CommandLine, UsageNamesOnlyTheProgramsOwnOptions) {
-  EXPECT_EQ(usageLine(kGame), "Usage: pentaflash [--mute] [--help | --version]");
+  EXPECT_EQ(usageLine(kGame), "Usage: pentaflash [--mute] [--bell] [--help | --version]");
   EXPECT_EQ(usageLine(kViewer), "Usage: showdocs [--help | --version]");
 }
 
@@ -67,13 +73,19 @@ TEST(CommandLine, HelpSaysWhereTheProgramPlays) {
   std::string help =
       helpText(kGame, "/home/ann/.local/share/pentaflash", "/usr/share/games/pentaflash");
   EXPECT_EQ(help.rfind(usageLine(kGame) + "\nA game.\n", 0), 0u) << help;
-  for (const char* part :
-       {"--mute", "--help", "--version", "dictiona, WORDS or TP", "$XDG_DATA_HOME/pentaflash",
-        "/usr/share/games/pentaflash", "This run would use: /home/ann/.local/share/pentaflash\n"}) {
+  for (const char* part : {"--mute", "--bell", "--help", "--version", "dictiona, WORDS or TP",
+                           "$XDG_DATA_HOME/pentaflash", "/usr/share/games/pentaflash",
+                           "This run would use: /home/ann/.local/share/pentaflash\n"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
   }
+  // The options fit a terminal of 80 columns.
+  size_t options = help.find("Options:\n");
+  ASSERT_NE(options, std::string::npos) << help;
+  for (size_t start = options, end; (end = help.find('\n', start)) != start; start = end + 1)
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
   std::string viewerHelp = helpText(kViewer, "", "/opt/share/pentaflash");
   EXPECT_EQ(viewerHelp.find("--mute"), std::string::npos) << viewerHelp;
+  EXPECT_EQ(viewerHelp.find("--bell"), std::string::npos) << viewerHelp;
   EXPECT_NE(viewerHelp.find("neither XDG_DATA_HOME nor HOME"), std::string::npos) << viewerHelp;
 }
 
