@@ -244,6 +244,21 @@ TEST_F(InstalledTree, AnInstallUnderTheHomeFolderKeepsThePlayersTopTenTable) {
               readFile(fs::path(PENTAFLASH_DATA_DIR) / "TP"));
 }
 
+// The install manifest of an earlier install that this one cannot rewrite
+// (root's, left by sudo cmake --install in the player's build folder; here
+// a link into a folder that does not exist, which not even root can write
+// through) is replaced, and the install ends well.
+TEST_F(InstalledTree, AnInstallManifestThatCannotBeRewrittenIsReplaced) {
+  fs::path manifest = fs::path(PENTAFLASH_BUILD_DIR) / "install_manifest.txt";
+  std::error_code ignored;
+  fs::remove(manifest, ignored);
+  fs::create_symlink(root_ / "no-such-folder/install_manifest.txt", manifest);
+  ASSERT_TRUE(install(prefix_));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(manifest)));
+  EXPECT_NE(readFile(manifest).find((prefix_ / PENTAFLASH_INSTALL_BINDIR / "pentaflash").string()),
+            std::string::npos);
+}
+
 // A link planted by another user as the player's folder, in an
 // XDG_DATA_HOME shared with others: the game refuses it with status 1 and
 // writes nothing where it leads.
