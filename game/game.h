@@ -9,7 +9,7 @@
 namespace pf {
 
 struct Game {
-  Game(Console& console, const PacingProfile& pacing) : console(console), pacing(pacing) {}
+  Game(Console& con, const PacingProfile& profile) : console(con), pacing(profile) {}
 
   GameState state;
   Console& console;

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
             "rise",
             toneRise,
             {{0, 300, 512}, {300, 300, 575}, {600, 300, 683}, {900, 300, 767}, {1200, 300, 861}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace pf

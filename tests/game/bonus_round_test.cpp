@@ -347,11 +347,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"abcde", "aabcd", true},
                       // A list line in upper case or with a leading blank can never be answered.
                       AnswerCase{"CRANE", "crane", false}, AnswerCase{" crane", "crane", false}),
-    [](const auto& info) {
-      std::string name = std::string(info.param.target) + "_" + info.param.typed;
+    [](const auto& instance) {
+      std::string name = std::string(instance.param.target) + "_" + instance.param.typed;
       for (char& ch : name)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name + "_" + std::to_string(info.index);
+      return name + "_" + std::to_string(instance.index);
     });
 
 TEST_F(BonusRoundTest, EveryCorrectAnswerAddsTenPoints) {

@@ -193,7 +193,7 @@ TEST_P(EndOfRound, ClearsTheMenuBarButNotItsLastColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndOfRound, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace pf

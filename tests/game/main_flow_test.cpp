@@ -333,12 +333,12 @@ TEST_P(TieRules, DecideTheTieBreakersAndTheBonusRoundsTeam) {
 
 INSTANTIATE_TEST_SUITE_P(BothPacings, MainFlow,
                          ::testing::Values(&PacingProfile::standard, &PacingProfile::quick),
-                         [](const auto& info) { return std::string(info.param->name); });
+                         [](const auto& instance) { return std::string(instance.param->name); });
 
 // Each case under both pacings, named "<case>_<pacing>".
 const auto kBothPacings = ::testing::Values(&PacingProfile::standard, &PacingProfile::quick);
-const auto caseAndPacing = [](const auto& info) {
-  return std::string(std::get<1>(info.param).name) + "_" + std::get<0>(info.param)->name;
+const auto caseAndPacing = [](const auto& instance) {
+  return std::string(std::get<1>(instance.param).name) + "_" + std::get<0>(instance.param)->name;
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailureFrames,

@@ -52,7 +52,7 @@ uint64_t endOfRoundPauseMs(bool standard, const GameState& from) {
 // A round-1 game on the given pacing with level scores (so the end of the
 // round sets the tie flag to "y"), the intro's Enter typed at once.
 struct LoopGame : RoundGame {
-  explicit LoopGame(bool standard) : RoundGame(profileNamed(standard)), standard(standard) {
+  explicit LoopGame(bool isStandard) : RoundGame(profileNamed(isStandard)), standard(isStandard) {
     GameState& s = state();
     s.roundNumber = 1;
     s.teams[1].score = 50;
@@ -365,7 +365,7 @@ TEST_P(RoundLoop, PauseCommandDealsNothingAndTheBoardIsDrawnAgainAfterIt) {
 // other wait of the round (the intro, screens of other commands) is given
 // Enter.
 struct DrivenRound {
-  explicit DrivenRound(LoopGame& lg) : lg(lg) {
+  explicit DrivenRound(LoopGame& game) : lg(game) {
     lg.sim.onIdle = [this](SimulatedPlatform& sim) {
       if (this->lg.screen().window() == Window{1, 25, 79, 25}) {
         ++polls;

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"EqualTo250s", 250, 2}, PlaceCase{"Between", 190, 5},
                       PlaceCase{"EqualToTenth", 80, 10}, PlaceCase{"JustAboveTenth", 85, 10},
                       PlaceCase{"BelowAll", 50, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(TopTenTest, NegativeScoreAgainstTenZerosTakesTheLastPlace) {
   std::vector<Entry> zeros(10, Entry{"ZERO", 0});
