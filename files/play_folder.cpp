@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -59,11 +58,6 @@ class Fd {
     fd_ = fd;
   }
   int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
 
  private:
   int fd_;
@@ -102,9 +96,10 @@ void pushComponents(std::deque<std::string>& into, const std::string& path) {
 
 std::string linkText(int linkFd, const std::string& path, off_t size) {
   std::string to(static_cast<size_t>(size > 0 ? size : 255) + 1, '\0');
+  errno = 0;
   ssize_t n = ::readlinkat(linkFd, "", to.data(), to.size());
   if (n <= 0 || static_cast<size_t>(n) == to.size())
-    fail("follow the link", path, errno ? errno : EINVAL);
+    fail("follow the link", path, errno != 0 ? errno : ENAMETOOLONG);
   to.resize(static_cast<size_t>(n));
   return to;
 }
@@ -198,12 +193,15 @@ void copyIn(int folderFd, const std::string& bytes, const std::string& folder,
     ok = false;
     err = errno;
   }
-  if (ok && ::renameat2(folderFd, temp.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) != 0) {
+  if (ok) {
+    bool placed =
+        ::renameat2(folderFd, temp.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0 ||
+        errno == EEXIST;
     // Where the file system cannot rename without replacing, a link does
     // the same.
-    if (errno == EINVAL &&
-        (::linkat(folderFd, temp.c_str(), folderFd, name.c_str(), 0) == 0 || errno == EEXIST)) {
-    } else if (errno != EEXIST) {
+    if (!placed && errno == EINVAL)
+      placed = ::linkat(folderFd, temp.c_str(), folderFd, name.c_str(), 0) == 0 || errno == EEXIST;
+    if (!placed) {
       ok = false;
       err = errno;
     }
