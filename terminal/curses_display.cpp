@@ -66,15 +66,17 @@ CursesDisplay::CursesDisplay(bool unicode, int cols, int rows) : unicode_(unicod
     depth = depthForColours(COLORS);
   }
   colours_ = ColourTable(depth);
-  resized(cols, rows);
+  fitTo(cols, rows);
   stayOnNormalScreen();
 }
 
-void CursesDisplay::resized(int cols, int rows) {
+void CursesDisplay::fitTo(int cols, int rows) {
   auto [width, height] = cursesSize(cols, rows);
   resizeterm(height, width);
   shownValid_ = false;
 }
+
+void CursesDisplay::resized(int cols, int rows) { fitTo(cols, rows); }
 
 short CursesDisplay::pairFor(int fg, int bg) {
   if (colours_.depth() == ColourDepth::none || (fg < 0 && bg < 0)) return 0;

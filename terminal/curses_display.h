@@ -19,7 +19,7 @@
 
 namespace pf {
 
-class CursesDisplay : public Display {
+class CursesDisplay final : public Display {
  public:
   // Starts curses on the terminal that TERM names (curses reads its
   // description itself) in the program's modes. Throws std::runtime_error
@@ -35,6 +35,8 @@ class CursesDisplay : public Display {
   void resume() override;
 
  private:
+  // Tells curses its size for a window of cols x rows.
+  void fitTo(int cols, int rows);
   short pairFor(int fg, int bg);
   void drawCell(int x, int y, const Cell& cell);
 

@@ -13,7 +13,7 @@
 
 namespace pf {
 
-class TerminfoDisplay : public Display {
+class TerminfoDisplay final : public Display {
  public:
   TerminfoDisplay(const ColourTable& colours, bool unicode, bool defaultColours, int cols,
                   int rows);
