@@ -118,6 +118,44 @@ TEST_P(SizeRequestShown, InTheTerminalsColoursAndTheFieldComesBack) {
 INSTANTIATE_TEST_SUITE_P(Programs, SizeRequestShown, ::testing::ValuesIn(kRequestCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Started in a window too small, a program asks at once, in the terminal's
+// own colours, and draws its first screen once the window is large enough,
+// on either way of drawing.
+class StartedTooSmall : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StartedTooSmall, AsksAtOnceThenDrawsTheField) {
+  CompiledTerminfo terminfo(kCursesOnlySource);
+  ASSERT_TRUE(terminfo.ok());
+  DataFolder folder;
+  PtyOptions options;
+  options.program = TERMINAL_PROBE_BIN;
+  options.folder = folder.path.string();
+  options.term = GetParam();
+  options.rows = 20;
+  options.cols = 60;
+  options.env = {terminfo.setting()};
+  PtyTerminal t(options);
+  ASSERT_TRUE(t.waitForText("it has 60 columns and 20 rows.")) << t.screenText();
+  EXPECT_EQ(t.row(1).substr(0, 31), "Please make this window larger.") << t.screenText();
+  EXPECT_EQ(t.cell(1, 1).fg, -1);
+  EXPECT_EQ(t.screenText().find("READY"), std::string::npos) << t.screenText();
+  t.resize(25, 80);
+  ASSERT_TRUE(t.waitForText("READY")) << t.screenText();
+  EXPECT_EQ(t.row(1).substr(0, 7), "DEFAULT") << t.screenText();
+  EXPECT_EQ(t.screenText().find("Please make"), std::string::npos) << t.screenText();
+  EXPECT_NE(t.cell(80, 25).bg, -1) << t.screenText();
+  t.send("x");
+  auto status = t.waitExit();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 7) << describeStatus(status);
+  EXPECT_EQ(t.restoreProblems(), "") << t.screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, StartedTooSmall,
+                         ::testing::Values("xterm-256color", kCursesOnlyTerminal),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "TerminfoWriter" : "Curses");
+                         });
+
 // The most memory the process has held so far, in kB (-1: unknown).
 long peakKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
