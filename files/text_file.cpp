@@ -16,6 +16,7 @@
 #include <string>
 
 #include "files/file_names.h"
+#include "files/in_place_write.h"
 #include "files/replacement_target.h"
 #include "files/rewrite_test_hook.h"
 #include "files/runtime_error.h"
@@ -91,6 +92,9 @@ struct TextFile::Impl {
   // in the same folder) that receives the content.
   ReplacementTarget target;
   std::string temp;
+  // Writing over the old file itself (fd is the old file's): the whole
+  // content is kept in buffer until close.
+  bool inPlace = false;
   // Reading: bytes of the file from offset `pos` to `buffer.size()`.
   // Writing: bytes not yet handed to the temporary file.
   std::string buffer;
@@ -108,9 +112,28 @@ struct TextFile::Impl {
     mode = Mode::closed;
     target = ReplacementTarget{};
     temp.clear();
+    inPlace = false;
     buffer.clear();
     pos = 0;
     physicalEnd = false;
+  }
+
+  // Writing: the old file, open as oldFd, is to be written over at close.
+  void startInPlace(int oldFd) {
+    fd = oldFd;
+    inPlace = true;
+    mode = Mode::writing;
+  }
+
+  // Writing: closes the file written, whose close may still report an
+  // error of the write.
+  void closeWritten(const std::string& name) {
+    int written = fd;
+    fd = -1;
+    if (::close(written) != 0) {
+      int err = errno;
+      failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "close", name);
+    }
   }
 
   [[noreturn]] void failWith(int code, const char* operation, const std::string& name) {
@@ -188,14 +211,19 @@ void TextFile::openRead() {
 
 namespace {
 
+struct CheckedTarget {
+  ReplacementTarget target;
+  UniqueFd old;  // the file there, open for writing; none when there is none yet
+};
+
 // Finds the file a rewrite of `name` replaces and checks that it may be
 // replaced: a regular file that the user may write, seen by a descriptor of
 // its own so that what was checked is what is replaced. A file that changes
 // between finding and opening is looked for again.
-ReplacementTarget checkedTarget(const std::string& name) {
+CheckedTarget checkedTarget(const std::string& name) {
   for (int attempt = 0; attempt < kFindAttempts; ++attempt) {
     ReplacementTarget target = findReplacementTarget(name);
-    if (!target.file) return target;
+    if (!target.file) return {std::move(target), UniqueFd()};
     if (!S_ISREG(target.file->st_mode)) fail(ioerror::kAccessDenied, "open", name);
     // Opening for writing proves the right to write; O_NONBLOCK so that a
     // FIFO put in the file's place meanwhile cannot hang the open.
@@ -207,10 +235,20 @@ ReplacementTarget checkedTarget(const std::string& name) {
     if (old.valid() && ::fstat(old.get(), &st) == 0 && S_ISREG(st.st_mode) &&
         sameFile(st, *target.file)) {
       target.file = st;
-      return target;
+      return {std::move(target), std::move(old)};
     }
   }
   fail(ioerror::kAccessDenied, "open", name);
+}
+
+// A file that cannot be replaced by a new one is written over in place only
+// when it belongs to the owner of its folder, as a file set up with the
+// folder does: not a file that someone who can write the folder linked
+// there from elsewhere.
+bool mayWriteInPlace(const ReplacementTarget& target) {
+  struct stat folder;
+  return target.file && ::fstat(target.folder.get(), &folder) == 0 &&
+         folder.st_uid == target.file->st_uid;
 }
 
 }  // namespace
@@ -219,9 +257,16 @@ void TextFile::openWrite() {
   if (!impl_) impl_ = std::make_unique<Impl>();
   Impl& f = *impl_;
   f.abandon();
-  f.target = checkedTarget(name_);
+  CheckedTarget checked = checkedTarget(name_);
+  f.target = std::move(checked.target);
   const int folder = f.target.folder.get();
   if (rewriteTestHook) rewriteTestHook(RewriteStage::checked);
+  // A new file in the old one's place would take only one of its names.
+  const bool inPlaceAllowed = mayWriteInPlace(f.target);
+  if (inPlaceAllowed && f.target.file->st_nlink > 1) {
+    f.startInPlace(checked.old.release());
+    return;
+  }
   removeLeftoverTemps(folder, f.target.name);
   std::string temp = tempPrefix(f.target.name) + std::to_string(::getpid());
   ::unlinkat(folder, temp.c_str(), 0);
@@ -229,6 +274,11 @@ void TextFile::openWrite() {
       ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     int err = errno;
+    // A folder where the user may write the file but make no file.
+    if ((err == EACCES || err == EPERM) && inPlaceAllowed) {
+      f.startInPlace(checked.old.release());
+      return;
+    }
     f.target = ReplacementTarget{};
     fail(errorNumberFor(err, ioerror::kDiskWrite, {}), "open", name_);
   }
@@ -251,6 +301,13 @@ void TextFile::close() {
     f.abandon();
     return;
   }
+  if (f.inPlace) {
+    if (int err = writeInPlace(f.fd, f.buffer); err != 0)
+      f.failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "write", name_);
+    f.closeWritten(name_);
+    f.abandon();
+    return;
+  }
   // The new content reaches the disk in the temporary file, with the old
   // file's permission bits, and only then replaces the old file by rename;
   // the folder is flushed so the rename itself survives a crash.
@@ -260,12 +317,7 @@ void TextFile::close() {
     int err = errno;
     f.failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "write", name_);
   }
-  int fd = f.fd;
-  f.fd = -1;
-  if (::close(fd) != 0) {
-    int err = errno;
-    f.failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "close", name_);
-  }
+  f.closeWritten(name_);
   if (rewriteTestHook) rewriteTestHook(RewriteStage::replacing);
   const int folder = f.target.folder.get();
   if (::renameat(folder, f.temp.c_str(), folder, f.target.name.c_str()) != 0) {
@@ -343,7 +395,7 @@ void TextFile::write(std::string_view text) {
     fail(ioerror::kNotOpenForOutput, "write", name_);
   Impl& f = *impl_;
   f.buffer.append(text);
-  if (f.buffer.size() >= kBufferSize) f.flush(name_);
+  if (f.buffer.size() >= kBufferSize && !f.inPlace) f.flush(name_);
 }
 
 void TextFile::writeNumber(long value) { write(std::to_string(value)); }

@@ -13,7 +13,12 @@
 // abandoned (the handle destroyed or opened again before close), removes
 // its temporary file, and the temporary files of writers that were killed
 // are removed by the next rewrite of the same file. A file without write
-// permission is not replaced (error 5). Through symbolic links, a rewrite
+// permission is not replaced (error 5). A file with more than one hard
+// link, and one in a folder where the user can make no file, is written
+// over in place instead (writeInPlace), all of its new content at once on
+// close, when it belongs to the owner of its folder; that write keeps its
+// links, owner and permissions, but a kill or a crash during it can leave a
+// mix of the old and the new content. Through symbolic links, a rewrite
 // replaces the file they lead to, following only links that belong to the
 // user running the program, to root or to the owner of what they lead to
 // (findReplacementTarget); through any other link it is error 5 and

@@ -93,19 +93,27 @@ TEST(KilledWriter, AtRandomMomentsLeavesSomeWholeVersion) {
 
 struct LimitCase {
   const char* what;
-  rlim_t limit;  // bytes a file may hold
+  rlim_t limit;          // bytes a file may hold
+  bool inPlace = false;  // "TP" has a second name, "copy", so it is written over in place
 };
+
+// The names the folder holds after a rewrite of "TP" that failed.
+std::vector<std::string> namesLeft(bool inPlace) {
+  return inPlace ? std::vector<std::string>{"TP", "copy"} : std::vector<std::string>{"TP"};
+}
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.what; }
 
 class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 
 // A rewrite cut off by the file-size limit ends with the write error, takes
-// its temporary file away and leaves the old file as it was.
+// its temporary file away and leaves the old file as it was; written in
+// place, it is refused before its first byte.
 TEST_P(FileSizeLimit, IsAWriteErrorAndTheOldFileStays) {
   TempFolder folder;
   const std::string oldFile = asCrLfFile(numberedLines("old", 20));
   folder.write("TP", oldFile);
+  if (GetParam().inPlace) fs::create_hard_link("TP", "copy");
   ChildEnd end = runInChild([&] {
     ignoreFileSizeSignal();
     rlimit limit{GetParam().limit, GetParam().limit};
@@ -116,13 +124,16 @@ TEST_P(FileSizeLimit, IsAWriteErrorAndTheOldFileStays) {
   EXPECT_EQ(end.status, ioerror::kDiskWrite);
   EXPECT_EQ(end.report, "Runtime error 101 at write of file \"TP\".");
   EXPECT_TRUE(folder.read("TP") == oldFile) << describeBytes(folder.read("TP"));
-  EXPECT_EQ(folderEntries(), std::vector<std::string>{"TP"});
+  EXPECT_EQ(folderEntries(), namesLeft(GetParam().inPlace));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileSizeLimit,
                          ::testing::Values(LimitCase{"nothing", 0}, LimitCase{"a_few_bytes", 100},
                                            LimitCase{"one_buffer_and_a_bit", 70000},
-                                           LimitCase{"all_but_the_end", 270000}),
+                                           LimitCase{"all_but_the_end", 270000},
+                                           LimitCase{"in_place_nothing", 0, true},
+                                           LimitCase{"in_place_a_few_bytes", 100, true},
+                                           LimitCase{"in_place_all_but_the_end", 270000, true}),
                          PrintedName());
 
 // A rewrite leaves the signals as the program set them: it is the program
@@ -142,9 +153,20 @@ TEST(FileSizeLimit, ARewriteLeavesItsSignalAsTheProgramSetIt) {
   EXPECT_EQ(folder.read("TP"), "new\r\n");
 }
 
+struct FullCase {
+  const char* what;
+  bool inPlace;  // "TP" has a second name, so it is written over in place
+};
+
+void PrintTo(const FullCase& c, std::ostream* os) { *os << c.what; }
+
+class FullFileSystem : public ::testing::TestWithParam<FullCase> {};
+
 // The same on a file system that is really full: a 64 KiB tmpfs mounted in a
-// mount namespace of the child's own (needs the right to make one).
-TEST(FullFileSystem, IsAWriteErrorAndTheOldFileStays) {
+// mount namespace of the child's own (needs the right to make one). Written
+// in place, the space is reserved before the first byte is written.
+TEST_P(FullFileSystem, IsAWriteErrorAndTheOldFileStays) {
+  const bool inPlace = GetParam().inPlace;
   TempFolder folder;
   const std::string oldFile = asCrLfFile(numberedLines("old", 20));
   enum { kSkip = 77, kOldDamaged = 50, kTempLeft = 51, kNoError = 52 };
@@ -155,11 +177,12 @@ TEST(FullFileSystem, IsAWriteErrorAndTheOldFileStays) {
       ::_exit(kSkip);
     fs::current_path(folder.path());
     folder.write("TP", oldFile);
+    if (inPlace) fs::create_hard_link("TP", "copy");
     try {
       rewriteLines("TP", numberedLines("a much longer new line ", 10000));
     } catch (const RuntimeError& error) {
       if (folder.read("TP") != oldFile) ::_exit(kOldDamaged);
-      if (folderEntries() != std::vector<std::string>{"TP"}) ::_exit(kTempLeft);
+      if (folderEntries() != namesLeft(inPlace)) ::_exit(kTempLeft);
       throw;
     }
     ::_exit(kNoError);
@@ -168,6 +191,11 @@ TEST(FullFileSystem, IsAWriteErrorAndTheOldFileStays) {
   EXPECT_EQ(end.status, ioerror::kDiskWrite);
   EXPECT_EQ(end.report, "Runtime error 101 at write of file \"TP\".");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullFileSystem,
+                         ::testing::Values(FullCase{"a new file", false},
+                                           FullCase{"in place", true}),
+                         PrintedName());
 
 // Read-modify-write of one file by several programs at once: each holds the
 // file's lock for its whole read and rewrite, and no addition is lost.
