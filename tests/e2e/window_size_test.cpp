@@ -181,6 +181,7 @@ const HugeWindow kHugeWindows[] = {
     {"Window65535ColumnsOf25Rows", 25, 65535, false, "xterm-256color"},
     {"EnvironmentSays10000x10000", 10000, 10000, true, "xterm-256color"},
     {"Window10000x10000DrawnByCurses", 10000, 10000, false, kCursesOnlyTerminal},
+    {"Window65535x65535DrawnByCurses", 65535, 65535, false, kCursesOnlyTerminal},
 };
 
 class HugeWindowPlays : public ::testing::TestWithParam<HugeWindow> {
