@@ -8,6 +8,9 @@
 
 namespace pf {
 
+// The window (x1,y1)-(x2,y2) made current and cleared in background; the
+// text colour unchanged.
+void fillWindow(Console& con, int x1, int y1, int x2, int y2, int background);
 // Whole screen, blue background, cleared; text colour unchanged.
 void resetScreen(Console& con);
 // The 21x10 centre window (30,8)-(50,17), cyan, cleared, left current.

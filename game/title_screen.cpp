@@ -14,15 +14,9 @@ constexpr int kWritesPerBurst = 10;
 constexpr int kBurstStepMs = 40;
 
 void drawTitleFrame(Console& con) {
-  con.setWindow(6, 4, 76, 14);
-  con.setBackground(kMagenta);
-  con.clearWindow();
-  con.setWindow(7, 5, 75, 13);
-  con.setBackground(kCyan);
-  con.clearWindow();
-  con.setWindow(8, 6, 74, 12);
-  con.setBackground(kBlack);
-  con.clearWindow();
+  fillWindow(con, 6, 4, 76, 14, kMagenta);
+  fillWindow(con, 7, 5, 75, 13, kCyan);
+  fillWindow(con, 8, 6, 74, 12, kBlack);
 }
 
 // Runs colour bursts until a key answers the question; returns 'Y' or 'N'.
