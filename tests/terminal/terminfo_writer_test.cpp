@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "support/case_name.h"
 #include "terminal/pc_charset.h"
@@ -42,12 +43,13 @@ std::ostream& operator<<(std::ostream& out, const Kind& k) {
 // of the terminal's size to show the writer's bytes.
 class Described {
  public:
-  explicit Described(const Kind& kind, int cols = Screen::kWidth) : cols_(cols) {
+  explicit Described(const Kind& kind, int cols = Screen::kWidth, int rows = Screen::kHeight)
+      : cols_(cols) {
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     int error = 0;
     ok_ = setupterm(kind.term, devNull, &error) == OK;
     ::close(devNull);
-    vt_ = vterm_new(Screen::kHeight, cols);
+    vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, kind.unicode ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
@@ -443,6 +445,31 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+// On a terminal larger than the field, what lies outside it keeps the
+// terminal's own background, however the field is cleared and erased.
+TEST(TerminfoWriter, LeavesTheTerminalOutsideTheFieldInItsOwnColours) {
+  for (auto [cols, rows] : {std::pair{80, 30}, std::pair{90, 25}}) {
+    SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+    Described d(Kind{"xterm-256color", true}, cols, rows);
+    ASSERT_TRUE(d.ok());
+    ColourTable table(ColourDepth::full256);
+    TerminfoWriter writer(table, true, true, cols, rows);
+    Screen s;
+    s.setBackground(4);
+    s.clearWindow();
+    s.writeText("FIELD");
+    d.show(writer.frame(s, true));
+    s.setWindow(1, 10, 80, 10);
+    s.setBackground(2);
+    s.clearWindow();
+    d.show(writer.frame(s, false));
+    EXPECT_EQ(differences(d, s, table, true), "");
+    for (int y = 1; y <= rows; ++y)
+      for (int x = y > Screen::kHeight ? 1 : Screen::kWidth + 1; x <= cols; ++x)
+        ASSERT_EQ(colourIndex(d.cell(x, y).bg, false), -1) << "(" << x << "," << y << ")";
+  }
+}
 
 // Where the description lacks what the writer needs, curses draws.
 TEST(TerminfoWriter, LeavesTerminalsWithoutCursorAddressingToCurses) {
