@@ -56,6 +56,7 @@ int main() {
     addQuickKeyLatency(g);
     addQuickTerminalBytes(g);
   });
+  attempt("bytes beside ncurses", [] { bytesBesideCurses(); });
   attempt("tones and holds", [] { tonesAndHold(); });
   attempt("simulation", [] { simulation(); });
   section("Start-up and memory");

@@ -1,8 +1,15 @@
 #include "terminal_bytes.h"
 
-#include <algorithm>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "curses_bytes.h"
 #include "figure_table.h"
+#include "game_harness.h"
 
 namespace pf::bench {
 
@@ -63,6 +70,147 @@ void addTerminalBytes(const StandardGame& g) {
 void addQuickTerminalBytes(const QuickGame& g) {
   section("Bytes to the terminal, quick pace");
   addBytes("claim screen (a team's key to the word entry)", g.claimFrames);
+}
+
+namespace {
+
+using e2e::PtyTerminal;
+
+// The frames of one kind, in groups that each make one change a player sees.
+struct Kind {
+  std::string name;
+  std::vector<std::vector<Frame>> groups;
+  enum class Peer { change, first, repaint } peer = Peer::change;
+};
+
+// Frames that follow one another as one.
+Frame merged(const std::vector<Frame>& frames) {
+  Frame all = frames.front();
+  all.after = frames.back().after;
+  all.lastMs = frames.back().lastMs;
+  all.bytes = 0;
+  for (const Frame& f : frames) all.bytes += f.bytes;
+  return all;
+}
+
+std::vector<std::vector<Frame>> each(const std::vector<Frame>& frames) {
+  std::vector<std::vector<Frame>> out;
+  for (const Frame& f : frames) out.push_back({f});
+  return out;
+}
+
+std::vector<Kind> playOn(const std::string& term) {
+  progress("bytes beside ncurses: a quick game on " + term);
+  GameFolder folder;
+  e2e::PtyOptions options = optionsFor(PENTAFLASH_QUICK_BIN, folder);
+  options.term = term;
+  PtyTerminal t(options);
+  Watch w(t, findDescendant(PENTAFLASH_QUICK_BIN));
+  std::vector<Kind> kinds;
+
+  std::vector<Frame> start = w.record(10000, [&](const std::vector<Frame>&) {
+    return t.row(20).find("INSTRUCTIONS") != std::string::npos;
+  });
+  require(!start.empty() && t.row(20).find("INSTRUCTIONS") != std::string::npos, "no title", t);
+  kinds.push_back({"First frame (the title screen)", {{merged(start)}}, Kind::Peer::first});
+  kinds.push_back({"Title write", each(w.record(2000))});
+
+  reachRoundIntro(w);
+  kinds.push_back({"Round intro write", each(w.record(2000))});
+  t.send("\r");
+  require(
+      w.spinUntil([&] { return t.row(2).find("PUSH YOUR BUTTON") != std::string::npos; }, 15000),
+      "no round", t);
+  kinds.push_back({"Deal", bursts(w.record(8000), 500)});
+
+  Kind claims{"Claim screen (a team's key to the word entry)", {}};
+  for (int i = 0; i < 3; ++i) {
+    t.pump(700);
+    t.send("a");
+    std::vector<Frame> claim =
+        w.record(5000, [&](const std::vector<Frame>&) { return rowsHold(t, 8, 17, "ENTER WORD"); });
+    require(rowsHold(t, 8, 17, "ENTER WORD"), "no claim", t);
+    claims.groups.push_back(claim);
+    t.send("\r");  // an empty word: rejected, and dealing goes on
+    w.record(300);
+  }
+  kinds.push_back(claims);
+
+  t.pump(500);
+  t.resize(25, 81);
+  w.record(300);
+  t.resize(25, 80);
+  std::vector<Frame> repaint = w.record(300);
+  require(!repaint.empty(), "no repaint after a resize", t);
+  kinds.push_back({"Full repaint (after a resize)", {{merged(repaint)}}, Kind::Peer::repaint});
+
+  t.send("*");
+  require(w.spinUntil([&] { return rowsHold(t, 12, 20, "HAVE A NICE DAY!"); }, 10000), "no goodbye",
+          t);
+  t.pump(300);
+  kinds.push_back({"Goodbye pass", each(w.record(2000))});
+  t.send(" ");
+  auto status = t.waitExit(10000);
+  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+    throw Failure("pentaflash-quick on " + term + " ended with " + e2e::describeStatus(status));
+  for (const Kind& k : kinds)
+    listFrames(term + " " + k.name, [&] {
+      std::vector<Frame> all;
+      for (const auto& g : k.groups) all.insert(all.end(), g.begin(), g.end());
+      return all;
+    }());
+  return kinds;
+}
+
+}  // namespace
+
+void bytesBesideCurses() {
+  section("Bytes to the terminal beside ncurses (the same change, the same terminal type)");
+  for (const std::string term : {"xterm-256color", "screen", "linux"}) {
+    std::vector<Kind> kinds = playOn(term);
+    for (const Kind& kind : kinds) {
+      int64_t sent = 0, curses = 0;
+      double worst = 0;
+      // Each group's ncurses bytes the least of the ways to draw blanks.
+      std::vector<int64_t> least(kind.groups.size(), std::numeric_limits<int64_t>::max());
+      for (CursesPeer::Blanks blanks : CursesPeer::kAllBlanks) {
+        std::optional<CursesPeer> peer;
+        if (kind.peer != Kind::Peer::first) peer.emplace(term, blanks);
+        for (size_t i = 0; i < kind.groups.size(); ++i) {
+          const auto& group = kind.groups[i];
+          int64_t bytes = 0;
+          if (kind.peer == Kind::Peer::change) {
+            for (const Frame& f : group)
+              bytes += static_cast<int64_t>(peer->change(f.before, f.after));
+          } else {
+            Frame all = merged(group);
+            bytes = static_cast<int64_t>(kind.peer == Kind::Peer::first
+                                             ? CursesPeer::firstFrame(term, blanks, all.after)
+                                             : peer->repaint(all.before, all.after));
+          }
+          least[i] = std::min(least[i], bytes);
+        }
+      }
+      for (size_t i = 0; i < kind.groups.size(); ++i) {
+        int64_t groupSent = 0;
+        for (const Frame& f : kind.groups[i]) groupSent += f.bytes;
+        sent += groupSent;
+        curses += least[i];
+        double ratio = least[i] > 0 ? static_cast<double>(groupSent) / static_cast<double>(least[i])
+                       : groupSent > 0 ? std::numeric_limits<double>::infinity()
+                                       : 0;
+        worst = std::max(worst, ratio);
+      }
+      double n = std::max<double>(1, static_cast<double>(kind.groups.size()));
+      std::string count =
+          kind.groups.size() > 1 ? " (" + std::to_string(kind.groups.size()) + ")" : "";
+      add(kind.name + ", " + term + count,
+          fixed(sent / n, 0) + " B" + (kind.groups.size() > 1 ? " mean" : "") + ": " +
+              fixed(curses > 0 ? static_cast<double>(sent) / curses : NAN, 2) +
+              " × ncurses, worst " + (std::isinf(worst) ? "∞" : fixed(worst, 2)) + " ×",
+          "each ≤ 1.0 × ncurses", "ncurses " + fixed(curses / n, 0) + " B", worst <= 1.0);
+    }
+  }
 }
 
 }  // namespace pf::bench

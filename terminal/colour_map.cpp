@@ -30,13 +30,41 @@ constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 // VGA numbers its colours blue-green-red, ANSI red-green-blue.
 constexpr std::array<int, 8> kVgaToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-int distance(Rgb a, Rgb b) {
+constexpr int distance(Rgb a, Rgb b) {
   int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
   return dr * dr + dg * dg + db * db;
 }
 
 // Perceived brightness, enough to tell light from dark.
-int luminance(Rgb c) { return 299 * c.r + 587 * c.g + 114 * c.b; }
+constexpr int luminance(Rgb c) { return 299 * c.r + 587 * c.g + 114 * c.b; }
+
+constexpr Rgb vgaRgb(int colour) { return kVga[static_cast<size_t>(colour) & 15]; }
+
+constexpr Rgb xtermRgb(int index) {
+  if (index < 16) return vgaRgb(index);
+  if (index < 232) {
+    int i = index - 16;
+    return {kCubeLevels[static_cast<size_t>(i / 36)], kCubeLevels[static_cast<size_t>(i / 6 % 6)],
+            kCubeLevels[static_cast<size_t>(i % 6)]};
+  }
+  int level = 8 + 10 * (index - 232);
+  return {level, level, level};
+}
+
+constexpr int nearestEntry(Rgb rgb) {
+  int best = 16;
+  for (int index = 16; index < 256; ++index) {
+    if (distance(rgb, xtermRgb(index)) < distance(rgb, xtermRgb(best))) best = index;
+  }
+  return best;
+}
+
+// The entry nearest to each VGA colour, worked out once, by the compiler.
+constexpr std::array<int, 16> kVgaIn256 = [] {
+  std::array<int, 16> entries{};
+  for (int c = 0; c < 16; ++c) entries[static_cast<size_t>(c)] = nearestEntry(vgaRgb(c));
+  return entries;
+}();
 
 }  // namespace
 
@@ -47,25 +75,11 @@ ColourDepth depthForColours(int colours) {
   return ColourDepth::none;
 }
 
-Rgb vgaColour(int colour) { return kVga[static_cast<size_t>(colour) & 15]; }
+Rgb vgaColour(int colour) { return vgaRgb(colour); }
 
-Rgb xterm256Colour(int index) {
-  if (index < 16) return vgaColour(index);
-  if (index < 232) {
-    int i = index - 16;
-    return {kCubeLevels[i / 36], kCubeLevels[i / 6 % 6], kCubeLevels[i % 6]};
-  }
-  int level = 8 + 10 * (index - 232);
-  return {level, level, level};
-}
+Rgb xterm256Colour(int index) { return xtermRgb(index); }
 
-int nearest256(Rgb rgb) {
-  int best = 16;
-  for (int index = 16; index < 256; ++index) {
-    if (distance(rgb, xterm256Colour(index)) < distance(rgb, xterm256Colour(best))) best = index;
-  }
-  return best;
-}
+int nearest256(Rgb rgb) { return nearestEntry(rgb); }
 
 TerminalColours terminalColours(const Attribute& attr, ColourDepth depth) {
   TerminalColours out;
@@ -73,8 +87,8 @@ TerminalColours terminalColours(const Attribute& attr, ColourDepth depth) {
   int fg = attr.fg & 15, bg = attr.bg & 7;
   switch (depth) {
     case ColourDepth::full256:
-      if (!attr.defaultFg) out.fg = nearest256(vgaColour(fg));
-      if (!attr.defaultBg) out.bg = nearest256(vgaColour(bg));
+      if (!attr.defaultFg) out.fg = kVgaIn256[static_cast<size_t>(fg)];
+      if (!attr.defaultBg) out.bg = kVgaIn256[static_cast<size_t>(bg)];
       break;
     case ColourDepth::sixteen:
       if (!attr.defaultFg) out.fg = kVgaToAnsi[fg & 7] + (fg & 8);
@@ -103,18 +117,10 @@ TerminalColours terminalColours(const Attribute& attr, ColourDepth depth) {
   return out;
 }
 
-ColourTable::ColourTable(ColourDepth depth) : depth_(depth) {
-  if (depth != ColourDepth::full256) return;
-  for (int c = 0; c < 16; ++c) entry256_[static_cast<size_t>(c)] = nearest256(vgaColour(c));
-}
+ColourTable::ColourTable(ColourDepth depth) : depth_(depth) {}
 
 TerminalColours ColourTable::colours(const Attribute& attr) const {
-  if (depth_ != ColourDepth::full256) return terminalColours(attr, depth_);
-  TerminalColours out;
-  out.blink = attr.blink;
-  if (!attr.defaultFg) out.fg = entry256_[attr.fg & 15];
-  if (!attr.defaultBg) out.bg = entry256_[attr.bg & 7];
-  return out;
+  return terminalColours(attr, depth_);
 }
 
 }  // namespace pf

@@ -45,9 +45,10 @@ struct TerminalColours {
 
 TerminalColours terminalColours(const Attribute& attr, ColourDepth depth);
 
-// terminalColours for one terminal, with the palette entry of each of the
-// sixteen VGA colours worked out once (the nearest-entry search is the costly
-// part): what the terminal platform asks for every cell it draws.
+// terminalColours for one terminal: what the terminal platform asks for
+// every cell it draws. The palette entry nearest to each of the sixteen VGA
+// colours is worked out when the program is compiled, so neither making a
+// table nor asking it searches the palette.
 class ColourTable {
  public:
   explicit ColourTable(ColourDepth depth = ColourDepth::none);
@@ -56,7 +57,6 @@ class ColourTable {
 
  private:
   ColourDepth depth_;
-  std::array<int, 16> entry256_{};  // nearest256 of each VGA colour
 };
 
 }  // namespace pf
