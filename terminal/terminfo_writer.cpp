@@ -80,6 +80,8 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
   caps_.reverse = capabilityBytes(enter_reverse_mode);
   caps_.blink = capabilityBytes(enter_blink_mode);
   caps_.origPair = capabilityBytes(orig_pair);
+  caps_.dch = capabilityBytes(parm_dch, 1);
+  caps_.ich = capabilityBytes(parm_ich, 1);
   caps_.bce = back_color_erase;
   // A line feed moves down a row; whether the terminal's line discipline
   // adds a carriage return or not, after one it lands in the first column.
@@ -220,8 +222,7 @@ void TerminfoWriter::moveTo(int x, int y, std::string& out) {
     } else {
       if (x == cx) {
         consider(capabilityBytes(row_address, y - 1));
-        consider(y > cy ? capabilityBytes(parm_down_cursor, y - cy)
-                        : capabilityBytes(parm_up_cursor, cy - y));
+        consider(y > cy ? capabilityBytes(parm_down_cursor, y - cy) : capabilityBytes(parm_up_cursor, cy - y));
       }
       // Down by line feeds, never past the field's last row: nothing scrolls.
       if (y > cy && caps_.newlineDown && y - cy < static_cast<int>(best.size()))
@@ -245,12 +246,12 @@ void TerminfoWriter::putGlyph(char32_t ch, std::string& out) {
   if (++shown_.cursorX > terminalCols_) shown_.cursorKnown = false;
 }
 
-size_t TerminfoWriter::plainCost(int x1, int x2, int y, const RowLooks& want) const {
+size_t TerminfoWriter::plainCost(int x1, int x2, const RowLooks& want, const Look* shown) const {
   size_t bytes = 0;
   int gap = 0;
   for (int x = x1; x <= x2; ++x) {
     const Look& look = want[static_cast<size_t>(x - 1)];
-    if (sameToSee(look, shown_.looks[at(x, y)])) {
+    if (sameToSee(look, shown[x - 1])) {
       ++gap;
       continue;
     }
@@ -263,7 +264,72 @@ size_t TerminfoWriter::plainCost(int x1, int x2, int y, const RowLooks& want) co
   return bytes;
 }
 
+void TerminfoWriter::shiftRow(int y, const RowLooks& want, std::string& out) {
+  constexpr int kW = Screen::kWidth;
+  if (caps_.dch.empty() || caps_.ich.empty()) return;
+  Look* shown = &shown_.looks[at(1, y)];
+  int a = 1, b = kW;
+  while (a <= kW && sameToSee(want[static_cast<size_t>(a - 1)], shown[a - 1])) ++a;
+  while (b > a && sameToSee(want[static_cast<size_t>(b - 1)], shown[b - 1])) --b;
+  if (b - a < kShiftAtLeast) return;
+  auto wantAt = [&](int x) -> const Look& { return want[static_cast<size_t>(x - 1)]; };
+  // The shift by k (to the left when k > 0) under which most of the
+  // changed stretch looks as it should; it must match the stretch's end
+  // that it keeps.
+  int bestK = 0, bestMatches = 0;
+  for (int k = 1; k <= b - a - kShiftAtLeast; ++k) {
+    int left = 0, right = 0;
+    if (sameToSee(wantAt(a), shown[a - 1 + k]))
+      for (int x = a; x <= b - k; ++x) left += sameToSee(wantAt(x), shown[x - 1 + k]);
+    // Shifted right the last k cells of the line are erased: only where
+    // the terminal ends with the field.
+    if (terminalCols_ == kW && sameToSee(wantAt(b), shown[b - 1 - k]))
+      for (int x = a + k; x <= b; ++x) right += sameToSee(wantAt(x), shown[x - 1 - k]);
+    if (left > bestMatches) bestMatches = left, bestK = k;
+    if (right > bestMatches) bestMatches = right, bestK = -k;
+  }
+  if (bestK == 0) return;
+  int k = std::abs(bestK);
+  // What the row shows once shifted; cells that come in blank are unknown
+  // (they take the pen's background, or the terminal's): they are written.
+  RowLooks after;
+  std::copy(shown, shown + kW, after.begin());
+  constexpr Look unknown{U'\uFFFF', -2, -2};
+  auto afterAt = [&](int x) -> Look& { return after[static_cast<size_t>(x - 1)]; };
+  if (bestK > 0) {
+    for (int x = a; x <= b - k; ++x) afterAt(x) = shown[x - 1 + k];
+    for (int x = b - k + 1; x <= b; ++x) afterAt(x) = unknown;
+    if (b == terminalCols_)
+      for (int x = b + 1; x <= kW; ++x) afterAt(x) = unknown;
+  } else {
+    for (int x = b; x >= a + k; --x) afterAt(x) = shown[x - 1 - k];
+    for (int x = a; x < a + k; ++x) afterAt(x) = unknown;
+    for (int x = std::max(b + 1, kW - k + 1); x <= kW; ++x) afterAt(x) = unknown;
+  }
+  std::string deleteChars = capabilityBytes(parm_dch, k), insertChars = capabilityBytes(parm_ich, k);
+  // Delete where the stretch begins and insert where its kept part ends
+  // (or the other way round): what lies beyond the stretch comes back to
+  // its place.
+  int second = bestK > 0 ? b - k + 1 : b + 1;
+  bool restores = second <= terminalCols_;
+  size_t overhead = deleteChars.size() + (restores ? insertChars.size() : 0) +
+                    caps_.cuf[static_cast<size_t>(std::min(kW, std::max(1, second - a)))];
+  size_t trailing = 0;
+  for (int x = std::max(b + 1, kW - k + 1); x <= kW; ++x)
+    if (afterAt(x) == unknown) trailing += glyphBytes(wantAt(x).ch, unicode_) + 1;
+  if (overhead + trailing + plainCost(a, b, want, after.data()) >= plainCost(a, b, want, shown))
+    return;
+  moveTo(a, y, out);
+  out += bestK > 0 ? deleteChars : insertChars;
+  std::copy(after.begin(), after.end(), shown);
+  if (restores) {
+    moveTo(second, y, out);
+    out += bestK > 0 ? insertChars : deleteChars;
+  }
+}
+
 void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out) {
+  shiftRow(y, want, out);
   Look* shown = &shown_.looks[at(1, y)];
   constexpr int kW = Screen::kWidth;
   int plainUntil = 0;
@@ -287,7 +353,7 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out) {
       for (int after = lastChanged + 1; after <= kW && !laterChanges; ++after)
         laterChanges = !sameToSee(want[static_cast<size_t>(after - 1)], shown[after - 1]);
       enum class Way { plain, toLineEnd, chars, repeat } way = Way::plain;
-      size_t best = plainCost(x, lastChanged, y, want);
+      size_t best = plainCost(x, lastChanged, want, shown);
       std::string eraseChars, repeat;
       bool erasable = look.inkFree() && canEraseTo(look.bg);
       // The erase to the line's end reaches the terminal's last column.

@@ -76,6 +76,7 @@ class TerminfoWriter {
   // The sequences without parameters, read from the description once.
   struct Caps {
     std::string sgr0, clear, el, cr, cuf1, cub1, bold, reverse, blink, origPair;
+    std::string dch, ich;  // deleting and inserting one character (present or not)
     bool bce = false;
     bool newlineDown = false;                       // cud1 is a line feed
     std::array<uint8_t, Screen::kWidth + 1> cuf{};  // bytes of a move n right
@@ -106,8 +107,15 @@ class TerminfoWriter {
   void drawAll(const Screen& wanted, std::string& out);
   // The cells of row y that look different from what the terminal shows.
   void drawRow(int y, const RowLooks& want, std::string& out);
-  // Bytes to write the changed cells of x1..x2 of row y one by one.
-  size_t plainCost(int x1, int x2, int y, const RowLooks& want) const;
+  // Bytes to write the changed cells of x1..x2 one by one, the row showing
+  // `shown`.
+  size_t plainCost(int x1, int x2, const RowLooks& want, const Look* shown) const;
+  // Where row y's changed stretch is what it shows moved sideways (text
+  // that scrolls along a row), the cells are moved by deleting and
+  // inserting characters, when that and the cells still to write cost less
+  // than writing them all.
+  void shiftRow(int y, const RowLooks& want, std::string& out);
+  static constexpr int kShiftAtLeast = 8;
   // The row's stamp and cells, as drawn.
   void recordRow(const Screen& wanted, int y);
 

@@ -272,7 +272,7 @@ TEST_P(TerminfoWriterOn, FramesOfRunsAndErasesShowTheScreen) {
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
   for (int frame = 0; frame < 200; ++frame) {
     int x1 = 1 + below(80), y1 = 1 + below(25);
-    switch (below(5)) {
+    switch (below(6)) {
       case 0: {  // a run of one character, up to the row's end and over it
         s.setWindow(1, 1, 80, 25);
         s.gotoXY(x1, y1);
@@ -301,6 +301,14 @@ TEST_P(TerminfoWriterOn, FramesOfRunsAndErasesShowTheScreen) {
           s.clearWindow();
         }
         break;
+      case 4: {  // a stream of one text through a window, scrolling it
+        s.setWindow(x1, y1, std::min(80, x1 + 10 + below(60)), std::min(25, y1 + below(8)));
+        s.setTextColour(below(16));
+        s.setBackground(below(8));
+        std::string text = "  STREAM " + std::string(static_cast<size_t>(below(9)), '*');
+        for (int n = 1 + below(12); n > 0; --n) s.writeText(text);
+        break;
+      }
       default:  // a few characters anywhere
         s.setWindow(1, 1, 80, 25);
         s.gotoXY(x1, y1);
@@ -330,6 +338,36 @@ TEST_P(TerminfoWriterOn, ScreensPresentedInTurnEachShowWhole) {
   for (const Screen* s : {&first, &second, &first, &second}) {
     d.show(writer.frame(*s, false));
     ASSERT_EQ(differences(d, *s, table, GetParam().unicode), "") << s->picture();
+  }
+}
+
+// Text streamed through a window scrolls each row sideways: the rows are
+// moved by deleting and inserting characters, so a scroll costs less than
+// its changed cells, where the description has both.
+TEST_P(TerminfoWriterOn, TextScrollingAlongTheRowsIsMovedNotRewritten) {
+  Drawing drawing(GetParam());
+  auto& [d, table, writer] = drawing;
+  ASSERT_TRUE(d.ok());
+  Screen s = firstScreen();
+  s.setWindow(8, 6, 74, 12);
+  s.setBackground(0);
+  s.clearWindow();
+  s.setTextColour(13);
+  const std::string text = "   STREAMING TEXT    ";
+  for (int i = 0; i < 30; ++i) s.writeText(text);
+  d.show(writer.frame(s, true));
+  for (int scroll = 0; scroll < 4; ++scroll) {
+    Screen before = s;
+    for (int i = 0; i < 4; ++i) s.writeText(text);  // more than a row: the window scrolls
+    std::string bytes = writer.frame(s, false);
+    d.show(bytes);
+    ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << s.picture();
+    int changed = 0;
+    for (int y = 1; y <= Screen::kHeight; ++y)
+      for (int x = 1; x <= Screen::kWidth; ++x) changed += before.cell(x, y) != s.cell(x, y);
+    if (present(parm_dch) && present(parm_ich)) {
+      EXPECT_LT(bytes.size(), static_cast<size_t>(changed)) << "scroll " << scroll;
+    }
   }
 }
 
