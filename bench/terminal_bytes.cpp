@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <limits>
 #include <optional>
 
@@ -200,6 +202,9 @@ void bytesBesideCurses() {
                        : groupSent > 0 ? std::numeric_limits<double>::infinity()
                                        : 0;
         worst = std::max(worst, ratio);
+        if (std::getenv("BENCH_VERBOSE") != nullptr)
+          std::cerr << term << " " << kind.name << " " << i << ": " << groupSent << " B, ncurses "
+                    << least[i] << " B\n";
       }
       double n = std::max<double>(1, static_cast<double>(kind.groups.size()));
       std::string count =

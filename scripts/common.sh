@@ -17,6 +17,11 @@ test_packages=(libgtest-dev libvterm-dev faketime tmux groff-base pulseaudio pul
 [ -f "$repo_root/tools/screen_png/CMakeLists.txt" ] &&
   test_packages+=(libpng-dev zlib1g-dev console-setup-linux unifont)
 
+# What scripts/bench.sh needs besides: the benchmark and emulator
+# libraries, GNU time, valgrind for instruction counts, and the peers
+# measured beside the programs (nano, vim.tiny, less, boggle).
+bench_packages=(libbenchmark-dev libvterm-dev time valgrind nano vim-tiny less bsdgames)
+
 # missing_packages PKG...: those of the packages that are not installed,
 # each once.
 missing_packages() {

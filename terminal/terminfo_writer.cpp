@@ -281,51 +281,46 @@ void TerminfoWriter::shiftRow(int y, const RowLooks& want, std::string& out) {
     int left = 0, right = 0;
     if (sameToSee(wantAt(a), shown[a - 1 + k]))
       for (int x = a; x <= b - k; ++x) left += sameToSee(wantAt(x), shown[x - 1 + k]);
-    // Shifted right the last k cells of the line are erased: only where
-    // the terminal ends with the field.
-    if (terminalCols_ == kW && sameToSee(wantAt(b), shown[b - 1 - k]))
+    if (sameToSee(wantAt(b), shown[b - 1 - k]))
       for (int x = a + k; x <= b; ++x) right += sameToSee(wantAt(x), shown[x - 1 - k]);
     if (left > bestMatches) bestMatches = left, bestK = k;
     if (right > bestMatches) bestMatches = right, bestK = -k;
   }
   if (bestK == 0) return;
   int k = std::abs(bestK);
-  // What the row shows once shifted; cells that come in blank are unknown
-  // (they take the pen's background, or the terminal's): they are written.
+  // Delete k characters where what goes is, then insert k where what comes
+  // in goes: what lies beyond the stretch comes back to its place, on the
+  // whole line of the terminal. The cells inserted are blanks in the pen's
+  // background (or, without back_color_erase, the terminal's own), unknown
+  // where the pen would tint them: those are written.
+  int deleteAt = bestK > 0 ? a : b - k + 1;
+  int insertAt = bestK > 0 ? b - k + 1 : a;
+  const Pen& pen = shown_.pen;
+  Look inserted{U'\uFFFF', -2, -2};
+  if (shown_.penKnown && !pen.reverse && !pen.blink && canEraseTo(pen.bg))
+    inserted = Look{U' ', -1, pen.bg};
   RowLooks after;
   std::copy(shown, shown + kW, after.begin());
-  constexpr Look unknown{U'\uFFFF', -2, -2};
-  auto afterAt = [&](int x) -> Look& { return after[static_cast<size_t>(x - 1)]; };
-  if (bestK > 0) {
-    for (int x = a; x <= b - k; ++x) afterAt(x) = shown[x - 1 + k];
-    for (int x = b - k + 1; x <= b; ++x) afterAt(x) = unknown;
-    if (b == terminalCols_)
-      for (int x = b + 1; x <= kW; ++x) afterAt(x) = unknown;
-  } else {
-    for (int x = b; x >= a + k; --x) afterAt(x) = shown[x - 1 - k];
-    for (int x = a; x < a + k; ++x) afterAt(x) = unknown;
-    for (int x = std::max(b + 1, kW - k + 1); x <= kW; ++x) afterAt(x) = unknown;
-  }
+  for (int x = a + std::max(0, -bestK); x <= b - std::max(0, bestK); ++x)
+    after[static_cast<size_t>(x - 1)] = shown[x - 1 + bestK];
+  for (int x = insertAt; x < insertAt + k; ++x) after[static_cast<size_t>(x - 1)] = inserted;
   std::string deleteChars = capabilityBytes(parm_dch, k), insertChars = capabilityBytes(parm_ich, k);
-  // Delete where the stretch begins and insert where its kept part ends
-  // (or the other way round): what lies beyond the stretch comes back to
-  // its place.
-  int second = bestK > 0 ? b - k + 1 : b + 1;
-  bool restores = second <= terminalCols_;
-  size_t overhead = deleteChars.size() + (restores ? insertChars.size() : 0) +
-                    caps_.cuf[static_cast<size_t>(std::min(kW, std::max(1, second - a)))];
-  size_t trailing = 0;
-  for (int x = std::max(b + 1, kW - k + 1); x <= kW; ++x)
-    if (afterAt(x) == unknown) trailing += glyphBytes(wantAt(x).ch, unicode_) + 1;
-  if (overhead + trailing + plainCost(a, b, want, after.data()) >= plainCost(a, b, want, shown))
-    return;
-  moveTo(a, y, out);
-  out += bestK > 0 ? deleteChars : insertChars;
-  std::copy(after.begin(), after.end(), shown);
-  if (restores) {
-    moveTo(second, y, out);
-    out += bestK > 0 ? insertChars : deleteChars;
+  // Deleting up to the terminal's last column leaves the blanks an insert
+  // would bring.
+  bool insertNeeded = bestK < 0 || b < terminalCols_;
+  size_t overhead = deleteChars.size() + (insertNeeded ? insertChars.size() : 0) +
+                    caps_.cuf[static_cast<size_t>(std::min(kW, std::abs(insertAt - deleteAt)))];
+  if (overhead + plainCost(a, b, want, after.data()) >= plainCost(a, b, want, shown)) return;
+  moveTo(deleteAt, y, out);
+  out += deleteChars;
+  // Between the two, only what lies before the deleting stands as after:
+  // the cursor moves over no other cell.
+  if (bestK > 0) std::copy(after.begin(), after.begin() + (insertAt - 1), shown);
+  if (insertNeeded) {
+    moveTo(insertAt, y, out);
+    out += insertChars;
   }
+  std::copy(after.begin(), after.end(), shown);
 }
 
 void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out) {
