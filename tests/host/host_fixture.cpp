@@ -226,6 +226,7 @@ HostRun::HostRun(const ScratchFolder& folder, const HostOptions& options)
   // As if started inside another tmux, with a home of its own.
   pty.env = {"XDG_RUNTIME_DIR=" + runtime_, "HOME=" + (folder / "home"),
              "TMUX=/nonexistent/tmux-socket,1,0", "TMUX_PANE=%0", "ASAN_OPTIONS=detect_leaks=0"};
+  pty.env.insert(pty.env.end(), options.env.begin(), options.env.end());
   terminal_ = std::make_unique<e2e::PtyTerminal>(pty);
 }
 
@@ -372,7 +373,10 @@ SshServer::SshServer(const ScratchFolder& folder)
     }
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline) {
-      if (log().find("Server listening") != std::string::npos) return;
+      if (log().find("Server listening") != std::string::npos) {
+        unavailable_ = terminalProblem();
+        return;
+      }
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -385,6 +389,28 @@ SshServer::SshServer(const ScratchFolder& folder)
     if (log().find("Address already in use") == std::string::npos) break;
   }
   unavailable_ = "sshd does not start here: " + log();
+}
+
+// An sshd run by a user other than root can give a login a terminal only
+// where it may hand the terminal to the user (the pseudo-terminals' group
+// set when they are made); a login with a terminal says whether it can.
+std::string SshServer::terminalProblem() {
+  if (::geteuid() == 0) return "";
+  std::string probe = folder_ + "/probe";
+  makeKey(probe, "probe");
+  writeFile(authorizedKeys_, "command=\"echo terminal-works\" " + readFile(probe + ".pub"), 0600);
+  std::vector<std::string> command = {"ssh", "-tt"};
+  std::vector<std::string> options = clientOptions(probe);
+  command.insert(command.end(), options.begin(), options.end());
+  command.insert(command.end(), {"-p", std::to_string(port_), userName() + "@127.0.0.1"});
+  RunResult login = run(command, 15000);
+  writeFile(authorizedKeys_, "", 0600);
+  if (login.output.find("terminal-works") != std::string::npos) return "";
+  std::string reason = "sshd, not run as root, cannot give a login a terminal here: " + log();
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return reason;
 }
 
 SshServer::~SshServer() {

@@ -75,6 +75,7 @@ struct HostOptions {
   std::string program;  // default: the built pentaflash-host
   int rows = 25;
   int cols = 80;
+  std::vector<std::string> env;  // more settings, replacing the ones above
 };
 // Options with only the command line set.
 inline HostOptions withArgs(std::vector<std::string> args) {
@@ -133,6 +134,7 @@ class SshServer {
   std::vector<Process> sessions() const { return descendants(pid_); }
 
  private:
+  std::string terminalProblem();
   std::string folder_;
   std::string authorizedKeys_;
   std::string logFile_;

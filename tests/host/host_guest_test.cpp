@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -468,6 +469,41 @@ TEST_F(HostWithGuests, WhenTheGameEndsEveryConnectionEndsAndTheLinesGo) {
   RunResult refused = run(again);
   EXPECT_NE(refused.status, 0);
   EXPECT_TRUE(contains(refused.output, "Permission denied")) << refused.output;
+}
+
+TEST_F(HostWithGuests, AGuestsCtrlCEndsTheGameForEveryone) {
+  ASSERT_NO_FATAL_FAILURE(startHost());
+  host_->terminal().send("\r");
+  auto guest = connect(folder_ / "guest");
+  ASSERT_TRUE(waitText(*guest, "WOULD YOU LIKE INSTRUCTIONS")) << guest->screenText();
+  auto watcher = connect(folder_ / "watcher");
+  ASSERT_TRUE(waitText(*watcher, "WOULD YOU LIKE INSTRUCTIONS", {guest.get()}));
+  guest->send("\x03");
+  std::optional<int> status = host_->terminal().waitExit(10000);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << e2e::describeStatus(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGINT) << "the game's status after Ctrl-C";
+  EXPECT_TRUE(guest->waitExit(10000).has_value());
+  EXPECT_TRUE(watcher->waitExit(10000).has_value());
+  expectNothingLeft();
+}
+
+TEST_F(HostWithGuests, AKeysFileReachedThroughALinkIsEditedWhereItLies) {
+  // authorized_keys as a link to a file elsewhere: the link stays a link.
+  std::string target = folder_ / "keys_elsewhere";
+  writeFile(target, kOwnLines, 0600);
+  std::string link = folder_ / "linked_keys";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  std::vector<std::string> args = hostArgs();
+  *std::find(args.begin(), args.end(), server_->authorizedKeys()) = link;
+  {
+    HostRun host(folder_, withArgs(args));
+    ASSERT_TRUE(host.terminal().waitForText("Press Enter", 10000)) << host.terminal().screenText();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(contains(readFile(target), keyData(folder_ / "guest.pub")));
+    EXPECT_EQ(fileMode(target), 0600);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(readFile(target), kOwnLines);
 }
 
 // The host command ended by a signal, before it attaches or while it is

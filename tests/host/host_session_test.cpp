@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,6 +129,46 @@ TEST(HostSession, ACrashOfTheGameEndsTheSession) {
   EXPECT_TRUE(waitGone(server));
   EXPECT_EQ(folderEntries(host.runtimeFolder()), std::vector<std::string>{});
 }
+
+// Without a usable XDG_RUNTIME_DIR the session's folder is made under /tmp,
+// private, and removed with the session.
+class HostRuntimeFolder : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostRuntimeFolder, FallsBackToTmp) {
+  auto sessionsInTmp = [] {
+    std::vector<std::string> found;
+    for (const std::string& name : folderEntries("/tmp")) {
+      if (name.rfind("pentaflash-host.", 0) == 0) found.push_back("/tmp/" + name);
+    }
+    return found;
+  };
+  std::vector<std::string> before = sessionsInTmp();
+  ScratchFolder folder;
+  HostOptions options = withArgs({"--quick", "--mute"});
+  options.env = {std::string("XDG_RUNTIME_DIR=") + GetParam()};
+  HostRun host(folder, options);
+  ASSERT_TRUE(host.terminal().waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000))
+      << host.terminal().screenText();
+  std::vector<std::string> made;
+  for (const std::string& path : sessionsInTmp()) {
+    if (std::find(before.begin(), before.end(), path) == before.end()) made.push_back(path);
+  }
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(fileMode(made[0]), 0700);
+  EXPECT_TRUE(exists(made[0] + "/tmux"));
+  host.terminal().send("!");
+  std::optional<int> status = host.terminal().waitExit(10000);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << e2e::describeStatus(status);
+  EXPECT_FALSE(exists(made[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Unusable, HostRuntimeFolder,
+                         ::testing::Values("", "relative/run", "/nonexistent/run"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           if (name.empty()) return std::string("empty");
+                           return name[0] == '/' ? std::string("missing") : std::string("relative");
+                         });
 
 // The command runs the game beside it: here a stand-in for each game that
 // records its name, its arguments and its terminal's settings, waits for a
