@@ -127,16 +127,16 @@ ensure_own_folders() {
 
 job_count() { nproc 2>/dev/null || echo 2; }
 
-# build_bench TARGET: the Release build with the benchmarks in build/bench,
-# TARGET and what it needs built; the build's own output is shown only when
-# it fails, so that a benchmark's table stands alone. Sets $bench_build.
+# build_bench TARGET: the Release build with the benchmarks in build/bench
+# (the "bench" presets of CMakePresets.json), TARGET and what it needs
+# built; the build's own output is shown only when it fails, so that a
+# benchmark's table stands alone. Sets $bench_build.
 build_bench() {
   bench_build="$repo_root/build/bench"
   mkdir -p "$bench_build"
   local log="$bench_build/bench-build.log"
-  if ! { cmake -S "$repo_root" -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DPENTAFLASH_TESTS=OFF -DPENTAFLASH_BENCH=ON &&
-    cmake --build "$bench_build" -j "$(job_count)" --target "$1"; } >"$log" 2>&1; then
+  if ! (cd "$repo_root" && cmake --preset bench &&
+    cmake --build --preset bench -j "$(job_count)" --target "$1") >"$log" 2>&1; then
     cat "$log" >&2
     echo "bench: the build failed (log: $log)" >&2
     exit 1

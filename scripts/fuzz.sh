@@ -27,9 +27,9 @@ if [ -z "$runs" ]; then
 fi
 ensure_packages "${build_packages[@]}" clang libclang-rt-14-dev
 
+# The "fuzz" presets of CMakePresets.json: clang, build/fuzz.
 build="$repo_root/build/fuzz"
-CC=clang CXX=clang++ cmake -S "$repo_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPENTAFLASH_FUZZ=ON -DPENTAFLASH_SANITIZE=ON -DPENTAFLASH_TESTS=OFF -DPENTAFLASH_BENCH=OFF >/dev/null
+(cd "$repo_root" && cmake --preset fuzz >/dev/null)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for source in "$repo_root"/tests/fuzz/*_fuzz.cpp; do
@@ -37,7 +37,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets+=("$name")
   done
 fi
-cmake --build "$build" -j "$(job_count)" --target "${targets[@]/#/fuzz_}"
+(cd "$repo_root" && cmake --build --preset fuzz -j "$(job_count)" --target "${targets[@]/#/fuzz_}")
 
 mkdir -p "$build/crashes"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
