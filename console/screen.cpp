@@ -42,6 +42,7 @@ void Screen::setWindow(int x1, int y1, int x2, int y2) {
 }
 
 void Screen::blankRow(int absY) {
+  assert(onScreen(window_.x1, absY) && onScreen(window_.x2, absY));
   Row& row = rows_[order_[absY - 1]];
   std::fill(row.begin() + window_.x1 - 1, row.begin() + window_.x2, Cell{' ', attr_});
   touch(absY);
@@ -56,6 +57,7 @@ void Screen::clearWindow() {
 void Screen::deleteLine() { scrollRows(cursorRow(), window_.y2); }
 
 void Screen::scrollRows(int top, int bottom) {
+  assert(window_.y1 <= top && top <= bottom && bottom <= window_.y2);
   touchRows(top, bottom);
   if (window_.width() == kWidth) {
     // The top row's storage goes round to the bottom, to be blanked there.
@@ -110,6 +112,7 @@ void Screen::writeText(std::string_view text) {
     size_t room = static_cast<size_t>(window_.width() - curX_ + 1);
     size_t count = std::min(room, text.size());
     Cell* out = &cell(cursorColumn(), cursorRow());  // a write of the row
+    assert(cursorColumn() + static_cast<int>(count) - 1 <= window_.x2);
     for (size_t i = 0; i < count; ++i) out[i] = Cell{static_cast<uint8_t>(text[i]), attr_};
     text.remove_prefix(count);
     if (count == room) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -84,11 +85,20 @@ class Screen {
   void backspace();
 
   // Absolute, 1-based cell access. Access that may write counts as a
-  // write of the row.
-  const Cell& cell(int x, int y) const { return rows_[order_[y - 1]][x - 1]; }
+  // write of the row. A cell off the screen is a fault of the caller: where
+  // assertions are on it stops the program (it would read or write a
+  // neighbouring row, unseen by the sanitizers).
+  const Cell& cell(int x, int y) const {
+    assert(onScreen(x, y));
+    return rows_[order_[y - 1]][x - 1];
+  }
   Cell& cell(int x, int y) {
+    assert(onScreen(x, y));
     touch(y);
     return at(x, y);
+  }
+  static constexpr bool onScreen(int x, int y) {
+    return x >= 1 && x <= kWidth && y >= 1 && y <= kHeight;
   }
   // The stamp of row y (1-based): a number no other writing of any row of
   // any screen has had. Two screens (or one screen at two times) whose row y
@@ -114,7 +124,10 @@ class Screen {
   // the bottom one.
   void scrollRows(int top, int bottom);
   void blankRow(int absY);
-  Cell& at(int x, int y) { return rows_[order_[y - 1]][x - 1]; }
+  Cell& at(int x, int y) {
+    assert(onScreen(x, y));
+    return rows_[order_[y - 1]][x - 1];
+  }
   // Row y (absolute) has been written: it takes a new stamp.
   void touch(int y);
   void touchRows(int top, int bottom);
