@@ -117,7 +117,7 @@ void ThreadLedger::sample() {
   lastMs_ = clockMs();
   for (const auto& [tid, usage] : now) {
     auto seen =
-        std::find_if(last_.begin(), last_.end(), [&](const auto& e) { return e.first == tid; });
+        std::find_if(last_.begin(), last_.end(), [id = tid](const auto& e) { return e.first == id; });
     if (seen == last_.end()) {
       last_.emplace_back(tid, usage);
     } else {
