@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HangCase{"SigtermWhileStarting", "block-init", Ending::sigterm},
                       HangCase{"HangUpWhileStarting", "block-init", Ending::hangUp},
                       HangCase{"RuntimeErrorWhileStarting", "block-init", Ending::runtimeError}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace pf::e2e

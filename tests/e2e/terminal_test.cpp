@@ -426,7 +426,7 @@ TEST_P(AfterAHalt, PausesGoOnAtTheirOwnPace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Halts, AfterAHalt, ::testing::ValuesIn(kHalts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(TerminalTest, CtrlCEndsAtOnceWithTheTerminalRestored) {
   PtyOptions taller;
@@ -698,8 +698,8 @@ TEST_P(Programs, FirstScreenShowsAndCtrlCRestores) {
 
 INSTANTIATE_TEST_SUITE_P(All, Programs,
                          ::testing::Values(PENTAFLASH_BIN, PENTAFLASH_QUICK_BIN, SHOWDOCS_BIN),
-                         [](const auto& info) {
-                           return test::identifierOf(fs::path(info.param).filename().string());
+                         [](const auto& instance) {
+                           return test::identifierOf(fs::path(instance.param).filename().string());
                          });
 
 bool mapsAudioLibrary(pid_t pid) {
@@ -748,7 +748,7 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, AudioLibraryLoad,
     ::testing::Values(AudioLoadCase{PENTAFLASH_BIN, "INSTRUCTIONS", true},
                       AudioLoadCase{SHOWDOCS_BIN, "THIS IS THE readme.txt FILE", false}),
-    [](const auto& info) { return std::string(info.param.loads ? "Game" : "Viewer"); });
+    [](const auto& instance) { return std::string(instance.param.loads ? "Game" : "Viewer"); });
 
 }  // namespace
 }  // namespace pf::e2e

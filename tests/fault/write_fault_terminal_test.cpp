@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"pentaflash_quick", PENTAFLASH_QUICK_BIN,
                                 "WOULD YOU LIKE INSTRUCTIONS"},
                       StartCase{"showdocs", SHOWDOCS_BIN, "the first document"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& instance) { return std::string(instance.param.what); });
 
 // The audio device opened under the same limit: the terminal probe plays a
 // tone (its t key) and still ends by its own x key afterwards, the tone

@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderLinkCase{"roots_link_to_the_players_folder", 0, kNobody, true},
                       FolderLinkCase{"the_players_link_to_another_users_folder", kNobody,
                                      test::kOtherUser, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& instance) { return std::string(instance.param.what); });
 
 }  // namespace
 }  // namespace pf

@@ -297,9 +297,7 @@ TEST_P(FullBoard, HundredCellsShiftOneColumnPerRowAndNeverScroll) {
   EXPECT_EQ(s.board.size(), 100u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, FullBoard, ::testing::Bool(), [](const auto& instance) {
-  return instance.param ? "standard" : "quick";
-});
+INSTANTIATE_TEST_SUITE_P(Profiles, FullBoard, ::testing::Bool(), profileName);
 
 TEST(DealOneLetter, LeavesWhiteOnBlackInTheCentreBox) {
   for (bool standard : {true, false}) {

@@ -20,6 +20,10 @@ inline CellPos boardCellPos(int i) { return {30 + (2 * i - 2) % 21, 8 + (2 * i -
 inline const PacingProfile& profileNamed(bool standard) {
   return standard ? PacingProfile::standard : PacingProfile::quick;
 }
+// Names the cases of a test run under both pacings (true: standard).
+inline std::string profileName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "standard" : "quick";
+}
 
 // A game whose teams are named, on the given pacing.
 struct RoundGame : SimGame {

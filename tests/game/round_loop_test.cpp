@@ -79,10 +79,6 @@ std::string sorted(std::string_view text) {
   return s;
 }
 
-std::string profileName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "standard" : "quick";
-}
-
 class RoundLoop : public ::testing::TestWithParam<bool> {};
 
 TEST_P(RoundLoop, WithoutKeysDealsEveryLetterAndEndsThroughTheNineRow) {

@@ -323,9 +323,7 @@ TEST_P(ContinueRound, RebuildsTheRoundScreenAndWaitsForEnterWithoutPausing) {
   EXPECT_EQ(s.dealCounter, 185);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, ContinueRound, ::testing::Bool(), [](const auto& instance) {
-  return instance.param ? "standard" : "quick";
-});
+INSTANTIATE_TEST_SUITE_P(Profiles, ContinueRound, ::testing::Bool(), profileName);
 
 }  // namespace
 }  // namespace pf::test

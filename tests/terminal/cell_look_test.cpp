@@ -78,7 +78,7 @@ TEST_P(CellLookOf, TheTerminalShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, CellLookOf, ::testing::ValuesIn(kLooks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // Only a blank's background shows; reverse video shows its ink too.
 TEST(CellLook, ABlankWithoutReverseShowsOnlyItsBackground) {
