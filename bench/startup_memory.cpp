@@ -180,10 +180,10 @@ void startUp() {
           [](const PtyTerminal& t) { return rowsHold(t, 23, 25, "Help"); }, "\x18"),
       peerStarter(
           "vim.tiny", {kPeerVi, "-u", "NONE", "-i", "NONE", "-N", "-n"}, true,
-          [](const PtyTerminal& t) { return rowsHold(t, 25, 25, "readme.txt"); }, "\x1b:q!\r"),
+          [](const PtyTerminal& t) { return rowsHold(t, 20, 25, "readme.txt"); }, "\x1b:q!\r"),
       peerStarter(
           "less", {kPeerPager}, true,
-          [](const PtyTerminal& t) { return rowsHold(t, 25, 25, "readme.txt"); }, "q"),
+          [](const PtyTerminal& t) { return rowsHold(t, 20, 25, "readme.txt"); }, "q"),
       peerStarter(
           "boggle", {kPeerGame}, false,
           [](const PtyTerminal& t) { return rowsHold(t, 1, 25, "to begin"); }, ""),
@@ -247,7 +247,7 @@ void viewerMemory() {
       "\r\r\r");
   std::optional<long> pager = peakOf(
       "less", {kPeerPager}, [](const GameFolder& f) { return f.file("readme.txt").string(); },
-      [](const PtyTerminal& t) { return rowsHold(t, 25, 25, "readme.txt"); }, "q");
+      [](const PtyTerminal& t) { return rowsHold(t, 20, 25, "readme.txt"); }, "q");
   add("Peak resident memory of showdocs (all three documents)", megabytes(viewer), "≤ 5 MB",
       "less on readme.txt " + megabytes(pager) + ", same run", viewer && *viewer <= 5 * 1024);
 }

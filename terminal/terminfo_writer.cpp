@@ -82,16 +82,73 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
   caps_.origPair = capabilityBytes(orig_pair);
   caps_.dch = capabilityBytes(parm_dch, 1);
   caps_.ich = capabilityBytes(parm_ich, 1);
+  caps_.ind = capabilityBytes(scroll_forward);
+  if (hasCapability(change_scroll_region))
+    caps_.csr = capabilityBytes(tiparm(change_scroll_region, 0, 0));
   caps_.bce = back_color_erase;
   // A line feed moves down a row; whether the terminal's line discipline
   // adds a carriage return or not, after one it lands in the first column.
   caps_.newlineDown =
       !caps_.cr.empty() && hasCapability(cursor_down) && std::strcmp(cursor_down, "\n") == 0;
   for (int n = 1; n <= Screen::kWidth; ++n) {
-    size_t bytes = capabilityBytes(parm_right_cursor, n).size();
+    size_t bytes = param(Param::right, n).size();
     if (bytes == 0) bytes = n == 1 && !caps_.cuf1.empty() ? caps_.cuf1.size() : 8;
     caps_.cuf[static_cast<size_t>(n)] = static_cast<uint8_t>(bytes);
   }
+}
+
+const std::string& TerminfoWriter::param(Param kind, int n) const {
+  static constexpr int kValues = 256;
+  if (n < 0 || n >= kValues) {
+    scratch_ = capabilityBytes(capOf(kind), n);
+    return scratch_;
+  }
+  if (params_.empty()) params_.resize(static_cast<size_t>(Param::kinds) * kValues);
+  std::optional<std::string>& entry =
+      params_[static_cast<size_t>(kind) * kValues + static_cast<size_t>(n)];
+  if (!entry) entry = capabilityBytes(capOf(kind), n);
+  return *entry;
+}
+
+const char* TerminfoWriter::capOf(Param kind) {
+  switch (kind) {
+    case Param::right:
+      return parm_right_cursor;
+    case Param::left:
+      return parm_left_cursor;
+    case Param::column:
+      return column_address;
+    case Param::row:
+      return row_address;
+    case Param::down:
+      return parm_down_cursor;
+    case Param::up:
+      return parm_up_cursor;
+    case Param::eraseChars:
+      return erase_chars;
+    case Param::deleteChars:
+      return parm_dch;
+    case Param::insertChars:
+      return parm_ich;
+    case Param::foreground:
+      return set_a_foreground;
+    case Param::background:
+      return set_a_background;
+    case Param::kinds:
+      break;
+  }
+  return nullptr;
+}
+
+const std::string& TerminfoWriter::cursorTo(int x, int y) const {
+  if (x < 1 || y < 1 || x > Screen::kWidth || y > Screen::kHeight) {
+    scratch_ = capabilityBytes(tiparm(cursor_address, y - 1, x - 1));
+    return scratch_;
+  }
+  if (cursorMoves_.empty()) cursorMoves_.resize(kCells);
+  std::optional<std::string>& entry = cursorMoves_[at(x, y)];
+  if (!entry) entry = capabilityBytes(tiparm(cursor_address, y - 1, x - 1));
+  return *entry;
 }
 
 TerminfoWriter::Look TerminfoWriter::lookOf(const Cell& cell) const {
@@ -133,10 +190,10 @@ void TerminfoWriter::setPen(const Look& look, std::string& out, bool forErase) {
     if (to.blink && !from.blink) s += caps_.blink;
     return s;
   };
-  auto coloursOf = [](const Pen& to) {
+  auto coloursOf = [this](const Pen& to) {
     std::string s;
-    if (to.fg >= 0) s += capabilityBytes(set_a_foreground, to.fg);
-    if (to.bg >= 0) s += capabilityBytes(set_a_background, to.bg);
+    if (to.fg >= 0) s += param(Param::foreground, to.fg);
+    if (to.bg >= 0) s += param(Param::background, to.bg);
     return s;
   };
 
@@ -162,8 +219,8 @@ void TerminfoWriter::setPen(const Look& look, std::string& out, bool forErase) {
         if (look.inkFree()) to.fg = -1;
         delta += caps_.origPair + coloursOf(to);
       } else {
-        if (to.fg != pen.fg) delta += capabilityBytes(set_a_foreground, to.fg);
-        if (to.bg != pen.bg) delta += capabilityBytes(set_a_background, to.bg);
+        if (to.fg != pen.fg) delta += param(Param::foreground, to.fg);
+        if (to.bg != pen.bg) delta += param(Param::background, to.bg);
       }
       if (delta.size() <= best.size()) {
         best = std::move(delta);
@@ -194,7 +251,7 @@ bool TerminfoWriter::rewriteFits(int x1, int x2, int y, std::string& out, size_t
 void TerminfoWriter::moveTo(int x, int y, std::string& out) {
   Shown& s = shown_;
   if (s.cursorKnown && s.cursorX == x && s.cursorY == y) return;
-  std::string best = capabilityBytes(tiparm(cursor_address, y - 1, x - 1));
+  std::string best = cursorTo(x, y);
   auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
@@ -204,25 +261,25 @@ void TerminfoWriter::moveTo(int x, int y, std::string& out) {
     if (x == 1) return lead;
     std::string again = lead;
     if (rewriteFits(1, x, y, again, best.size())) return again;
-    std::string right = capabilityBytes(parm_right_cursor, x - 1);
+    std::string right = param(Param::right, x - 1);
     return right.empty() ? std::string() : lead + right;
   };
   if (s.cursorKnown) {
     int cx = s.cursorX, cy = s.cursorY;
     if (cy == y && x > cx) {
-      consider(capabilityBytes(parm_right_cursor, x - cx));
+      consider(param(Param::right, x - cx));
       if (x - cx == 1) consider(caps_.cuf1);
       std::string again;
       if (rewriteFits(cx, x, y, again, best.size())) consider(std::move(again));
     } else if (cy == y) {
-      consider(capabilityBytes(column_address, x - 1));
-      consider(capabilityBytes(parm_left_cursor, cx - x));
+      consider(param(Param::column, x - 1));
+      consider(param(Param::left, cx - x));
       if (cx - x == 1) consider(caps_.cub1);
       if (!caps_.cr.empty()) consider(fromColumnOne(caps_.cr));
     } else {
       if (x == cx) {
-        consider(capabilityBytes(row_address, y - 1));
-        consider(y > cy ? capabilityBytes(parm_down_cursor, y - cy) : capabilityBytes(parm_up_cursor, cy - y));
+        consider(param(Param::row, y - 1));
+        consider(y > cy ? param(Param::down, y - cy) : param(Param::up, cy - y));
       }
       // Down by line feeds, never past the field's last row: nothing scrolls.
       if (y > cy && caps_.newlineDown && y - cy < static_cast<int>(best.size()))
@@ -276,16 +333,28 @@ void TerminfoWriter::shiftRow(int y, const RowLooks& want, std::string& out) {
   // The shift by k (to the left when k > 0) under which most of the
   // changed stretch looks as it should; it must match the stretch's end
   // that it keeps.
+  int changed = 0;
+  for (int x = a; x <= b; ++x) changed += !sameToSee(wantAt(x), shown[x - 1]);
+  if (changed < kShiftAtLeast) return;
+  // A shift is tried only where the first few cells it keeps match, and
+  // counted only while it can still beat the best so far.
+  auto starts = [&](int from, int step, int k) {
+    for (int i = 0; i < 3; ++i)
+      if (!sameToSee(wantAt(from + step * i), shown[from + step * i - 1 + k])) return false;
+    return true;
+  };
   int bestK = 0, bestMatches = 0;
-  for (int k = 1; k <= b - a - kShiftAtLeast; ++k) {
+  for (int k = 1; k <= b - a - kShiftAtLeast && b - a + 1 - k > bestMatches; ++k) {
     int left = 0, right = 0;
-    if (sameToSee(wantAt(a), shown[a - 1 + k]))
+    if (starts(a, 1, k))
       for (int x = a; x <= b - k; ++x) left += sameToSee(wantAt(x), shown[x - 1 + k]);
-    if (sameToSee(wantAt(b), shown[b - 1 - k]))
+    if (starts(b, -1, -k))
       for (int x = a + k; x <= b; ++x) right += sameToSee(wantAt(x), shown[x - 1 - k]);
     if (left > bestMatches) bestMatches = left, bestK = k;
     if (right > bestMatches) bestMatches = right, bestK = -k;
   }
+  // Worth it only where most of the stretch is a shift.
+  if (2 * bestMatches < b - a + 1) return;
   if (bestK == 0) return;
   int k = std::abs(bestK);
   // Delete k characters where what goes is, then insert k where what comes
@@ -304,7 +373,8 @@ void TerminfoWriter::shiftRow(int y, const RowLooks& want, std::string& out) {
   for (int x = a + std::max(0, -bestK); x <= b - std::max(0, bestK); ++x)
     after[static_cast<size_t>(x - 1)] = shown[x - 1 + bestK];
   for (int x = insertAt; x < insertAt + k; ++x) after[static_cast<size_t>(x - 1)] = inserted;
-  std::string deleteChars = capabilityBytes(parm_dch, k), insertChars = capabilityBytes(parm_ich, k);
+  std::string deleteChars = param(Param::deleteChars, k),
+              insertChars = param(Param::insertChars, k);
   // Deleting up to the terminal's last column leaves the blanks an insert
   // would bring.
   bool insertNeeded = bestK < 0 || b < terminalCols_;
@@ -358,7 +428,7 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out) {
         way = Way::toLineEnd;
       }
       if (erasable && n > 1) {
-        eraseChars = capabilityBytes(erase_chars, n);
+        eraseChars = param(Param::eraseChars, n);
         size_t cost = eraseChars.size() + (laterChanges ? caps_.cuf[static_cast<size_t>(n)] : 0);
         if (!eraseChars.empty() && cost < best) {
           best = cost;
@@ -441,6 +511,75 @@ void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
   }
 }
 
+void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
+                                std::array<bool, Screen::kHeight>& rowChanged, std::string& out) {
+  constexpr int kH = Screen::kHeight, kW = Screen::kWidth;
+  // Scrolling a region moves whole lines of the terminal: only where it is
+  // the field's width.
+  if (caps_.csr.empty() || caps_.ind.empty() || terminalCols_ != kW) return;
+  auto shownRow = [this](int y) { return &shown_.looks[at(1, y)]; };
+  // What row y should show: its looks where it changed, else what it shows.
+  auto wantRow = [&](int y) {
+    return rowChanged[static_cast<size_t>(y - 1)] ? want[static_cast<size_t>(y - 1)].data()
+                                                  : shownRow(y);
+  };
+  auto same = [](const Look* a, const Look* b) {
+    for (int x = 0; x < kW; ++x)
+      if (!sameToSee(a[x], b[x])) return false;
+    return true;
+  };
+  for (int top = 1; top < kH; ++top) {
+    // Rows top.. that should show what the row below them shows: the
+    // region top..bottom scrolls up a line.
+    int bottom = top, gained = 0;
+    size_t saved = 0;
+    while (bottom < kH && same(wantRow(bottom), shownRow(bottom + 1))) {
+      if (!same(wantRow(bottom), shownRow(bottom))) {
+        ++gained;
+        saved += plainCost(1, kW, want[static_cast<size_t>(bottom - 1)], shownRow(bottom));
+      }
+      ++bottom;
+    }
+    if (gained < 2) continue;
+    // The line that comes in at the bottom is blank in the pen's background
+    // (or the terminal's own), unknown where the pen would tint it.
+    const Pen& pen = shown_.pen;
+    Look blank{U'\uFFFF', -2, -2};
+    if (shown_.penKnown && !pen.reverse && !pen.blink && canEraseTo(pen.bg))
+      blank = Look{U' ', -1, pen.bg};
+    RowLooks incoming;
+    incoming.fill(blank);
+    // Every row of the region is drawn afterwards; those that had not
+    // changed should show what they show now.
+    for (int y = top; y <= bottom; ++y) {
+      if (rowChanged[static_cast<size_t>(y - 1)]) continue;
+      std::copy(shownRow(y), shownRow(y) + kW, want[static_cast<size_t>(y - 1)].begin());
+    }
+    const RowLooks& last = want[static_cast<size_t>(bottom - 1)];
+    std::string region = capabilityBytes(tiparm(change_scroll_region, top - 1, bottom - 1));
+    std::string whole = capabilityBytes(tiparm(change_scroll_region, 0, terminalRows_ - 1));
+    size_t cost = region.size() + cursorTo(1, bottom).size() + caps_.ind.size() + whole.size() +
+                  plainCost(1, kW, last, incoming.data());
+    if (!rowChanged[static_cast<size_t>(bottom - 1)] ||
+        cost >= saved + plainCost(1, kW, last, shownRow(bottom))) {
+      top = bottom - 1;
+      continue;
+    }
+    // Setting the region sends the cursor home on some terminals: the moves
+    // around it are absolute.
+    out += region;
+    shown_.cursorKnown = false;
+    moveTo(1, bottom, out);
+    out += caps_.ind;
+    out += whole;
+    shown_.cursorKnown = false;
+    std::copy(shownRow(top + 1), shownRow(bottom) + kW, shownRow(top));
+    std::copy(incoming.begin(), incoming.end(), shownRow(bottom));
+    for (int y = top; y <= bottom; ++y) rowChanged[static_cast<size_t>(y - 1)] = true;
+    top = bottom;
+  }
+}
+
 std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
   std::string out;
   if (everything || !shown_.valid) {
@@ -475,11 +614,17 @@ std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
     cleared = shown_;
     shown_ = before;
   }
-  RowLooks want;
+  std::array<RowLooks, Screen::kHeight> want;
+  int rowsChanged = 0;
   for (int y = 1; y <= Screen::kHeight; ++y) {
     if (!rowChanged[static_cast<size_t>(y - 1)]) continue;
-    looksOfRow(wanted, y, want);
-    drawRow(y, want, out);
+    looksOfRow(wanted, y, want[static_cast<size_t>(y - 1)]);
+    ++rowsChanged;
+  }
+  if (rowsChanged >= 3) scrollRows(want, rowChanged, out);
+  for (int y = 1; y <= Screen::kHeight; ++y) {
+    if (!rowChanged[static_cast<size_t>(y - 1)]) continue;
+    drawRow(y, want[static_cast<size_t>(y - 1)], out);
     recordRow(wanted, y);
   }
   moveTo(wanted.cursorColumn(), wanted.cursorRow(), out);

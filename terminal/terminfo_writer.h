@@ -13,7 +13,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 #include "terminal/cell_look.h"
@@ -77,10 +79,31 @@ class TerminfoWriter {
   struct Caps {
     std::string sgr0, clear, el, cr, cuf1, cub1, bold, reverse, blink, origPair;
     std::string dch, ich;  // deleting and inserting one character (present or not)
+    std::string ind, csr;  // scrolling up a line; a scroll region (present or not)
     bool bce = false;
     bool newlineDown = false;                       // cud1 is a line feed
     std::array<uint8_t, Screen::kWidth + 1> cuf{};  // bytes of a move n right
   };
+
+  // The sequences with parameters, each worked out once from the
+  // description (working one out costs more than drawing a cell).
+  enum class Param {
+    right,
+    left,
+    column,
+    row,
+    down,
+    up,
+    eraseChars,
+    deleteChars,
+    insertChars,
+    foreground,
+    background,
+    kinds
+  };
+  const std::string& param(Param kind, int n) const;
+  static const char* capOf(Param kind);
+  const std::string& cursorTo(int x, int y) const;
 
   Look lookOf(const Cell& cell) const;
   void looksOfRow(const Screen& wanted, int y, RowLooks& out) const;
@@ -116,6 +139,12 @@ class TerminfoWriter {
   // than writing them all.
   void shiftRow(int y, const RowLooks& want, std::string& out);
   static constexpr int kShiftAtLeast = 8;
+  // Where changed rows should show what the rows below them show (a window
+  // as wide as the terminal scrolled up), the region scrolls up a line when
+  // that and the line it brings in cost less than drawing the rows. The
+  // rows of a region scrolled are marked changed, to be drawn.
+  void scrollRows(std::array<RowLooks, Screen::kHeight>& want,
+                  std::array<bool, Screen::kHeight>& rowChanged, std::string& out);
   // The row's stamp and cells, as drawn.
   void recordRow(const Screen& wanted, int y);
 
@@ -126,6 +155,8 @@ class TerminfoWriter {
   int terminalRows_ = Screen::kHeight;
   Caps caps_;
   Shown shown_;
+  mutable std::vector<std::optional<std::string>> params_, cursorMoves_;
+  mutable std::string scratch_;
 };
 
 }  // namespace pf

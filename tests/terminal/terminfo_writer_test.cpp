@@ -371,6 +371,37 @@ TEST_P(TerminfoWriterOn, TextScrollingAlongTheRowsIsMovedNotRewritten) {
   }
 }
 
+// A window as wide as the screen scrolled up a line (as the round intro's
+// stream and the title's scroll): the terminal scrolls the region, and only
+// the line that comes in is drawn.
+TEST_P(TerminfoWriterOn, RowsScrolledUpAreScrolledByTheTerminal) {
+  Drawing drawing(GetParam());
+  auto& [d, table, writer] = drawing;
+  ASSERT_TRUE(d.ok());
+  Screen s = firstScreen();
+  s.setWindow(1, 5, 80, 20);
+  s.setBackground(1);
+  s.setTextColour(14);
+  s.clearWindow();
+  for (int i = 0; i < 16; ++i)
+    s.writeText("LINE " + std::to_string(i) + std::string(40, '.') + "|");
+  d.show(writer.frame(s, true));
+  for (int scroll = 0; scroll < 3; ++scroll) {
+    s.setWindow(1, 5, 80, 20);
+    s.gotoXY(1, 1);
+    s.deleteLine();
+    s.gotoXY(1, 16);
+    s.writeText("NEW " + std::to_string(scroll));
+    std::string bytes = writer.frame(s, false);
+    d.show(bytes);
+    ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << s.picture();
+    // Without back_color_erase the new line comes in blank in the terminal's
+    // own colours, and its background is written.
+    size_t most = back_color_erase ? 80 : 80 + 80;
+    EXPECT_LE(bytes.size(), most) << "scroll " << scroll << ": the region, a line feed, a new line";
+  }
+}
+
 // The lengths of the description's sequences, for what a change may cost.
 struct SequenceCosts {
   size_t move, pen, el, ech, rep;
