@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -18,6 +16,8 @@
 #include "fault/file_helpers.h"
 #include "files/rewrite_test_hook.h"
 #include "files/runtime_error.h"
+#include "support/case_name.h"
+#include "support/folder_entries.h"
 #include "support/ordinary_user.h"
 #include "support/sim_game.h"
 
@@ -25,14 +25,8 @@ namespace pf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::entriesOf;
 using test::TempFolder;
-
-std::vector<std::string> entriesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string parentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
@@ -77,14 +71,9 @@ struct StagedRace {
   RewriteStage stage;
 };
 
-void PrintTo(const StagedRace& c, std::ostream* out) { *out << c.race.what; }
-
-std::string raceName(const ::testing::TestParamInfo<StagedRace>& info) {
-  std::string name =
-      info.param.stage == RewriteStage::checked ? "after_the_check_" : "before_the_rename_";
-  for (char c : std::string(info.param.race.what))
-    name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-  return name;
+void PrintTo(const StagedRace& c, std::ostream* out) {
+  *out << c.race.what
+       << (c.stage == RewriteStage::checked ? " after the check" : " before the rename");
 }
 
 class RewriteRace : public ::testing::TestWithParam<StagedRace> {};
@@ -155,7 +144,8 @@ std::vector<StagedRace> stagedRaces() {
   return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Swaps, RewriteRace, ::testing::ValuesIn(stagedRaces()), raceName);
+INSTANTIATE_TEST_SUITE_P(Swaps, RewriteRace, ::testing::ValuesIn(stagedRaces()),
+                         test::PrintedName());
 
 // A link to a folder, on the way a link of the name leads, is followed as a
 // link to a file is: only when it belongs to the player, to root or to the
@@ -216,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderLinkCase{"roots_link_to_the_players_folder", 0, kNobody, true},
                       FolderLinkCase{"the_players_link_to_another_users_folder", kNobody,
                                      test::kOtherUser, true}),
-    [](const auto& instance) { return std::string(instance.param.what); });
+    test::PrintedName());
 
 }  // namespace
 }  // namespace pf
