@@ -604,6 +604,20 @@ TEST_F(HostWithGuests, TwoHostsNeverClash) {
       << second.terminal().screenText();
   EXPECT_EQ(host_->sessionFolders().size(), 2u);
 
+  // A third offering the first one's guest key is refused: sshd would take
+  // the first line with that key, so its guest would land in another game.
+  std::string before = readFile(server_->authorizedKeys());
+  {
+    HostRun third(folder_, withArgs(hostArgs()));
+    std::optional<int> status = third.terminal().waitExit(10000);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << e2e::describeStatus(status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_TRUE(contains(third.terminal().screenText(), "another running session's"))
+        << third.terminal().screenText();
+  }
+  EXPECT_EQ(readFile(server_->authorizedKeys()), before);
+  EXPECT_EQ(host_->sessionFolders().size(), 2u);
+
   // The first ends; the second's guest still gets in, to the second game.
   host_->terminal().send("\r");
   ASSERT_TRUE(waitText(host_->terminal(), "WOULD YOU LIKE INSTRUCTIONS", {&second.terminal()}));

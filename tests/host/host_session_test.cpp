@@ -149,9 +149,14 @@ TEST_P(HostRuntimeFolder, FallsBackToTmp) {
   HostRun host(folder, options);
   ASSERT_TRUE(host.terminal().waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000))
       << host.terminal().screenText();
+  // The new one whose game plays in this test's folder (tests run at once).
   std::vector<std::string> made;
   for (const std::string& path : sessionsInTmp()) {
-    if (std::find(before.begin(), before.end(), path) == before.end()) made.push_back(path);
+    if (std::find(before.begin(), before.end(), path) != before.end()) continue;
+    RunResult where =
+        run({"tmux", "-S", path + "/tmux", "list-panes", "-a", "-F", "#{pane_current_path}"}, 10000,
+            {"TMUX="});
+    if (where.output == (folder / "play") + "\n") made.push_back(path);
   }
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(fileMode(made[0]), 0700);
