@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,16 +138,22 @@ TEST_F(PlayerFolderSetUp, AFolderThatCannotBeMadeIsReportedWithItsName) {
 }
 
 // The process id of a process that has ended.
-pid_t endedProcess() {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
+// A process id that no process can have: one past the largest the kernel
+// hands out. A process that ended and was reaped would do only until the
+// ids wrap round, which on a busy machine (many tests at once, pid_max
+// 32768) can happen within the test and give its id to another process.
+pid_t goneProcess() {
+  long pidMax = 4194304;
+  if (FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
+    if (std::fscanf(f, "%ld", &pidMax) != 1) pidMax = 4194304;
+    std::fclose(f);
+  }
+  return static_cast<pid_t>(pidMax + 1);
 }
 
 TEST_F(PlayerFolderSetUp, RemovesWhatACopyCutOffByAnEarlierRunLeft) {
   fs::create_directories(player_);
-  std::string dead = ".setup-" + std::to_string(endedProcess()) + "-";
+  std::string dead = ".setup-" + std::to_string(goneProcess()) + "-";
   std::string alive = ".setup-" + std::to_string(::getppid()) + "-";
   here_.write("home/.local/share/pentaflash/" + dead + "dictiona", "instal");
   here_.write("home/.local/share/pentaflash/" + dead + "TP", "");
