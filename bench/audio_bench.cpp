@@ -13,8 +13,9 @@
 // Usage: audio_bench [PENTAFLASH SHOWDOCS TONE_CALL_PROBE] (by default the
 // programs of this build; another build's, for a side-by-side comparison).
 // BASELINE_PENTAFLASH names another build's game to start in turn with this
-// one for the first frame. PENTAFLASH_QUICK names the quick game (by
-// default the one beside PENTAFLASH).
+// one for the first frame, BASELINE_PENTAFLASH_QUICK its quick game for the
+// peak memory. PENTAFLASH_QUICK names the quick game (by default the one
+// beside PENTAFLASH).
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -331,18 +332,24 @@ void memory() {
 
   const int kGames = 7;
   struct Case {
-    std::string name;
+    std::string name, program;
     Device device;
     std::vector<std::string> args;
   };
-  const std::vector<Case> cases = {{"ALSA null device", Device::null, {}},
-                                   {"PulseAudio server (null sink)", Device::server, {}},
-                                   {"muted (--mute)", Device::null, {"--mute"}}};
+  std::vector<Case> cases = {{"ALSA null device", quickGame, Device::null, {}},
+                             {"PulseAudio server (null sink)", quickGame, Device::server, {}},
+                             {"muted (--mute)", quickGame, Device::null, {"--mute"}}};
+  // BASELINE_PENTAFLASH_QUICK: another build's quick game, played in turn.
+  if (const char* baseline = std::getenv("BASELINE_PENTAFLASH_QUICK")) {
+    cases.push_back({"baseline, ALSA null device", baseline, Device::null, {}});
+    cases.push_back({"baseline, PulseAudio server (null sink)", baseline, Device::server, {}});
+    cases.push_back({"baseline, muted (--mute)", baseline, Device::null, {"--mute"}});
+  }
   std::map<std::string, std::vector<double>> kb;
   std::map<std::string, std::set<std::string>> graphics;
   for (int i = 0; i < kGames; ++i) {
     for (const Case& c : cases) {
-      auto peak = peakKb(quickGame, c.device, c.args, [&](PtyTerminal& t, pid_t pid) {
+      auto peak = peakKb(c.program, c.device, c.args, [&](PtyTerminal& t, pid_t pid) {
         playQuickGameWithTones(t, pid, graphics[c.name]);
       });
       if (peak) kb[c.name].push_back(static_cast<double>(*peak));
@@ -397,7 +404,7 @@ void ending() {
         std::cerr << "no title screen\n" << t.screenText();
         std::exit(1);
       }
-      t.pump(300);  // the device opens (or waits on the server) meanwhile
+      t.pump(1500);  // the device opens (or waits on the server) meanwhile
       double start = clockMs();
       t.send(c.key);
       auto status = t.waitExit(10000);

@@ -71,9 +71,11 @@ TEST_P(StuckAudio, EndingNeverWaitsOnTheAudioLibrary) {
       t.send("$");
       break;
   }
-  // Gone within a second (it takes a few milliseconds; bench/audio.sh
-  // measures it), where a wait on the stuck thread would never end.
-  auto status = t.waitExit(c.ending == Ending::runtimeError ? 10000 : 1000);
+  // Gone within a second (the player's thread is waited on for 50 ms;
+  // bench/audio.sh measures the end), where a wait on the stuck thread would
+  // never end. The top-ten command draws the table's frame for about 1.5 s
+  // before its open fails: that case has longer.
+  auto status = t.waitExit(c.ending == Ending::runtimeError ? 5000 : 1000);
   ASSERT_TRUE(status) << "the program waits on the audio library\n" << t.screenText();
   switch (c.ending) {
     case Ending::bang:
