@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/replacement_target.h"
+#include "files/rewrite_test_hook.h"
 #include "files/runtime_error.h"
 
 namespace pf {
@@ -21,19 +22,30 @@ namespace {
 // few attempts.
 constexpr int kFirstPauseMs = 2;
 constexpr int kLongestPauseMs = 100;
+// The pause before the lock goes after a file that replaced the one it
+// found.
+constexpr int kReplacedPauseMs = 10;
+
+// One pause of the wait, counted in `waited`, across every file the lock has
+// tried; a wait that has reached its limit ends with error 5 at the lock.
+void pauseOnce(LockWait& wait, int& waited, int ms, const std::string& shown) {
+  if (waited >= kLockWaitLimitMs) throw fileError(ioerror::kAccessDenied, "lock", shown);
+  ms = std::min(ms, kLockWaitLimitMs - waited);
+  wait.pause(ms);
+  waited += ms;
+}
 
 // Takes the lock on fd, pausing through `wait` while another program holds
-// it; `waited` counts the pauses, across every file this lock has tried.
+// it.
 void lockWithin(int fd, LockWait& wait, int& waited, const std::string& shown) {
-  for (int pause = kFirstPauseMs;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || waited >= kLockWaitLimitMs)
+  for (int pause = kFirstPauseMs;; pause = std::min(2 * pause, kLongestPauseMs)) {
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0) return;
+    if (errno != EWOULDBLOCK)
       throw fileError(errorNumberFor(errno, ioerror::kAccessDenied, {}), "lock", shown);
-    int ms = std::min(pause, kLockWaitLimitMs - waited);
-    wait.pause(ms);
-    waited += ms;
-    pause = std::min(2 * pause, kLongestPauseMs);
+    pauseOnce(wait, waited, pause, shown);
   }
 }
 
@@ -49,10 +61,14 @@ RewriteLock::RewriteLock(std::string_view name, LockWait& wait) {
   // A rewrite replaces the file by rename, so the file locked may be
   // replaced (or a link retargeted) while this waits for it: the lock holds
   // once it is on the file that is still the one a rewrite would replace.
-  for (;;) {
+  // Each new attempt costs a pause of the wait, so a file replaced again
+  // and again cannot keep the program busy for longer than the wait.
+  for (bool first = true;; first = false) {
+    if (!first) pauseOnce(wait, waited, kReplacedPauseMs, shown);
     ReplacementTarget target = findReplacementTarget(shown);
     if (!target.file) throw fileError(ioerror::kFileNotFound, "open", shown);
     if (!S_ISREG(target.file->st_mode)) throw fileError(ioerror::kAccessDenied, "open", shown);
+    if (rewriteTestHook) rewriteTestHook(RewriteStage::locking);
     // The file is opened in the folder found, and is not followed if it has
     // become a link meanwhile; O_NONBLOCK so that a FIFO put in its place
     // cannot hang the open.

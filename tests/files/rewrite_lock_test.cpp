@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "fault/file_helpers.h"
+#include "files/rewrite_test_hook.h"
 #include "files/runtime_error.h"
 #include "support/case_name.h"
 #include "support/ordinary_user.h"
@@ -32,6 +34,18 @@ using test::TempFolder;
 std::optional<RuntimeError> errorOfLocking(const std::string& name) {
   try {
     RewriteLock lock(name);
+  } catch (const RuntimeError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+// The same through a wait of the test's own, checking that the file is
+// locked while the lock holds.
+std::optional<RuntimeError> errorOfLockingThrough(LockWait& wait) {
+  try {
+    RewriteLock lock("TP", wait);
+    EXPECT_TRUE(lockedByOthers("TP")) << "the lock is on the file in place";
   } catch (const RuntimeError& error) {
     return error;
   }
@@ -174,13 +188,7 @@ TEST_P(HeldElsewhere, IsWaitedForThroughTheWaitUpToItsLimit) {
     wait.releaseAtMs = c.releaseAtMs;
     wait.release = [&] { ::close(std::exchange(holder, -1)); };
   }
-  std::optional<RuntimeError> error;
-  try {
-    RewriteLock lock("TP", wait);
-    EXPECT_TRUE(lockedByOthers("TP"));
-  } catch (const RuntimeError& e) {
-    error = e;
-  }
+  std::optional<RuntimeError> error = errorOfLockingThrough(wait);
   if (holder >= 0) ::close(holder);
   EXPECT_LE(wait.longestMs, 100) << "the surroundings are served often";
   if (c.releaseAtMs < 0) {
@@ -204,6 +212,57 @@ INSTANTIATE_TEST_SUITE_P(
                                kLockWaitLimitMs - 50},
                       HeldCase{"a reader that lets go at the first pause", LOCK_SH, 0}),
     test::PrintedName());
+
+// Replaces "TP" by a new file, as a rewrite does, at the moments the lock
+// has found its file, `times` times.
+int replacementsLeft = 0;
+void replaceTableWhileLocking(RewriteStage stage) {
+  if (stage != RewriteStage::locking || replacementsLeft == 0) return;
+  --replacementsLeft;
+  std::FILE* next = std::fopen("TP.next", "w");
+  std::fputs("again\r\n", next);
+  std::fclose(next);
+  std::rename("TP.next", "TP");
+}
+
+struct ReplacedCase {
+  const char* what;
+  int replacements;  // times "TP" is replaced just after the lock found it
+  bool locked;       // else error 5 at the lock, at the wait's limit
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* out) { *out << c.what; }
+
+class ReplacedWhileLocking : public ::testing::TestWithParam<ReplacedCase> {};
+
+// The lock goes after the file in place, a pause of the wait per attempt:
+// one replaced now and then is locked, one replaced again and again ends
+// the wait at its limit instead of keeping the program busy.
+TEST_P(ReplacedWhileLocking, TriesAgainWithinTheWaitsLimit) {
+  const ReplacedCase& c = GetParam();
+  TempFolder folder;
+  folder.write("TP", "old\r\n");
+  replacementsLeft = c.replacements;
+  rewriteTestHook = replaceTableWhileLocking;
+  CountingWait wait;
+  std::optional<RuntimeError> error = errorOfLockingThrough(wait);
+  rewriteTestHook = nullptr;
+  if (c.locked) {
+    EXPECT_FALSE(error) << error->report();
+    EXPECT_LT(wait.waitedMs, 100);
+  } else {
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->report(), "Runtime error 005 at lock of file \"TP\".");
+    EXPECT_EQ(wait.waitedMs, kLockWaitLimitMs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplacedWhileLocking,
+                         ::testing::Values(ReplacedCase{"replaced once", 1, true},
+                                           ReplacedCase{"replaced three times", 3, true},
+                                           ReplacedCase{"replaced again and again", 1 << 30,
+                                                        false}),
+                         test::PrintedName());
 
 }  // namespace
 }  // namespace pf
