@@ -18,7 +18,12 @@ StandardGame playStandardGame(Audio audio) {
   GameRun run(PENTAFLASH_BIN, audio);
   PtyTerminal& t = run.terminal;
   Watch& w = run.watch;
+  ThreadLedger titleLedger(w.pid());
+  w.follow(&titleLedger);
   g.title = w.record(5500);
+  titleLedger.sample();
+  w.follow(nullptr);
+  g.titleThreads = titleLedger.totals();
   g.titleBursts = bursts(g.title, 300);
   listFrames("title", g.title);
   // The first and last bursts may be cut short.

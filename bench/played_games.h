@@ -21,6 +21,7 @@ struct StandardGame {
   std::vector<Frame> intro;                     // 4 s of the round intro's stream
   std::vector<Frame> dealFrames;                // the 21 deals
   std::vector<std::vector<Frame>> perDeal;      // ... a burst each
+  ThreadLedger::Totals titleThreads;            // each thread during the title animation
   ThreadLedger::Totals keyWaitThreads;          // each thread at the name prompt
   ThreadLedger::Totals introThreads;            // ... during the round intro's stream
   ThreadLedger::Totals dealThreads;             // ... and over the deals

@@ -79,7 +79,10 @@ void addWaitingCpu(const StandardGame& g, double busyShare) {
       "≤ " + fixed(kSilentShare, 4), busy, dealCpu <= kSilentShare);
   addThreads("Key wait (name prompt, 3 s)", g.keyWaitThreads, busy);
   addThreads("Round intro stream (a write a second, 4 s)", g.introThreads, busy, 0.005);
-  add("Title animation (5.5 s), all threads", fixed(titleCpu, 5), "report", busy);
+  // A third of the 0.0010 the title cost when every frame worked out the
+  // look of all 2000 cells.
+  addThreads("Title animation (5.5 s)", g.titleThreads, busy, 0.00033);
+  add("Title animation (5.5 s), from the frames' CPU stamps", fixed(titleCpu, 5), "report", busy);
   add("Goodbye animation (3 s), all threads", fixed(goodbyeCpu, 5), "report", busy);
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "terminal/terminfo_capability.h"
@@ -518,64 +519,91 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
   // the field's width.
   if (caps_.csr.empty() || caps_.ind.empty() || terminalCols_ != kW) return;
   auto shownRow = [this](int y) { return &shown_.looks[at(1, y)]; };
+  auto changed = [&](int y) { return rowChanged[static_cast<size_t>(y - 1)]; };
   // What row y should show: its looks where it changed, else what it shows.
-  auto wantRow = [&](int y) {
-    return rowChanged[static_cast<size_t>(y - 1)] ? want[static_cast<size_t>(y - 1)].data()
-                                                  : shownRow(y);
+  auto wantRow = [&](int y) -> const Look* {
+    return changed(y) ? want[static_cast<size_t>(y - 1)].data() : shownRow(y);
   };
-  auto same = [](const Look* a, const Look* b) {
-    for (int x = 0; x < kW; ++x)
-      if (!sameToSee(a[x], b[x])) return false;
-    return true;
+  auto cost = [&](const Look* w, const Look* shown) {
+    size_t bytes = 0;
+    for (int x = 0; x < kW; ++x) bytes += !sameToSee(w[x], shown[x]);
+    return bytes;
   };
-  for (int top = 1; top < kH; ++top) {
-    // Rows top.. that should show what the row below them shows: the
-    // region top..bottom scrolls up a line.
-    int bottom = top, gained = 0;
-    size_t saved = 0;
-    while (bottom < kH && same(wantRow(bottom), shownRow(bottom + 1))) {
-      if (!same(wantRow(bottom), shownRow(bottom))) {
-        ++gained;
-        saved += plainCost(1, kW, want[static_cast<size_t>(bottom - 1)], shownRow(bottom));
-      }
-      ++bottom;
-    }
-    if (gained < 2) continue;
-    // The line that comes in at the bottom is blank in the pen's background
-    // (or the terminal's own), unknown where the pen would tint it.
+  // The line a scroll brings in at the region's foot: blank in the pen's
+  // background (or the terminal's own), unknown where the pen would tint it;
+  // where the terminal erases in the pen's colour, the pen takes the
+  // background most of that row's blanks have.
+  auto incomingFor = [&](int bottom, size_t& penCost) {
     const Pen& pen = shown_.pen;
     Look blank{U'\uFFFF', -2, -2};
-    if (shown_.penKnown && !pen.reverse && !pen.blink && canEraseTo(pen.bg))
+    penCost = 0;
+    if (caps_.bce) {
+      const Look* row = wantRow(bottom);
+      int bg = row[0].bg, run = 0;  // the commonest by a majority vote
+      for (int x = 0; x < kW; ++x) {
+        if (!row[x].inkFree()) continue;
+        if (run == 0) bg = row[x].bg;
+        run += row[x].bg == bg ? 1 : -1;
+      }
+      blank = Look{U' ', -1, bg};
+      if (!penErasesTo(bg)) penCost = caps_.sgr0.size() + param(Param::background, bg).size();
+    } else if (penErasesTo(pen.bg)) {
       blank = Look{U' ', -1, pen.bg};
-    RowLooks incoming;
-    incoming.fill(blank);
-    // Every row of the region is drawn afterwards; those that had not
+    }
+    return blank;
+  };
+  for (int top = 1; top < kH; ++top) {
+    // A region starts at a changed row that should show exactly what the row
+    // below it shows; it may end at any row below, each row but the last
+    // then drawn over what the row below it showed. Costs are counted in
+    // changed cells, which is what drawing them costs, give or take.
+    if (!changed(top) || cost(wantRow(top), shownRow(top + 1)) != 0) continue;
+    long bestSaving = 0;
+    int bestBottom = 0;
+    Look bestBlank;
+    size_t sumBelow = 0, sumHere = 0;
+    for (int bottom = top + 1; bottom <= kH; ++bottom) {
+      int y = bottom - 1;
+      size_t here = changed(y) ? cost(wantRow(y), shownRow(y)) : 0;
+      size_t below = cost(wantRow(y), shownRow(bottom));
+      // A row that would cost more moved than left ends the region.
+      if (below > here + 8) break;
+      sumBelow += below;
+      sumHere += here;
+      size_t penCost = 0;
+      Look blank = incomingFor(bottom, penCost);
+      size_t incoming = 0;
+      for (int x = 0; x < kW; ++x) incoming += !sameToSee(wantRow(bottom)[x], blank);
+      size_t after = penCost + caps_.csr.size() + 1 + cursorTo(1, bottom).size() +
+                     caps_.ind.size() + caps_.csr.size() + 1 + sumBelow + incoming;
+      size_t before = sumHere + (changed(bottom) ? cost(wantRow(bottom), shownRow(bottom)) : 0);
+      long saving = static_cast<long>(before) - static_cast<long>(after);
+      if (saving > bestSaving) {
+        bestSaving = saving;
+        bestBottom = bottom;
+        bestBlank = blank;
+      }
+    }
+    if (bestBottom == 0) continue;
+    int bottom = bestBottom;
+    // Every row of the region is drawn afterwards: those that had not
     // changed should show what they show now.
     for (int y = top; y <= bottom; ++y) {
-      if (rowChanged[static_cast<size_t>(y - 1)]) continue;
+      if (changed(y)) continue;
       std::copy(shownRow(y), shownRow(y) + kW, want[static_cast<size_t>(y - 1)].begin());
+      rowChanged[static_cast<size_t>(y - 1)] = true;
     }
-    const RowLooks& last = want[static_cast<size_t>(bottom - 1)];
-    std::string region = capabilityBytes(tiparm(change_scroll_region, top - 1, bottom - 1));
-    std::string whole = capabilityBytes(tiparm(change_scroll_region, 0, terminalRows_ - 1));
-    size_t cost = region.size() + cursorTo(1, bottom).size() + caps_.ind.size() + whole.size() +
-                  plainCost(1, kW, last, incoming.data());
-    if (!rowChanged[static_cast<size_t>(bottom - 1)] ||
-        cost >= saved + plainCost(1, kW, last, shownRow(bottom))) {
-      top = bottom - 1;
-      continue;
-    }
+    if (bestBlank.ch == U' ' && !penErasesTo(bestBlank.bg)) setPen(bestBlank, out, true);
     // Setting the region sends the cursor home on some terminals: the moves
     // around it are absolute.
-    out += region;
+    out += capabilityBytes(tiparm(change_scroll_region, top - 1, bottom - 1));
     shown_.cursorKnown = false;
     moveTo(1, bottom, out);
     out += caps_.ind;
-    out += whole;
+    out += capabilityBytes(tiparm(change_scroll_region, 0, terminalRows_ - 1));
     shown_.cursorKnown = false;
     std::copy(shownRow(top + 1), shownRow(bottom) + kW, shownRow(top));
-    std::copy(incoming.begin(), incoming.end(), shownRow(bottom));
-    for (int y = top; y <= bottom; ++y) rowChanged[static_cast<size_t>(y - 1)] = true;
+    std::fill(shownRow(bottom), shownRow(bottom) + kW, bestBlank);
     top = bottom;
   }
 }
@@ -605,16 +633,18 @@ std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
     changedCells += differ;
   }
   // A change of most of the screen may cost less from a cleared terminal.
-  std::optional<Shown> cleared;
+  std::unique_ptr<Shown> cleared;
   std::string fromClear;
   if (changedCells >= kCells / 4) {
-    Shown before = shown_;
+    auto before = std::make_unique<Shown>(shown_);
     drawAll(wanted, fromClear);
     moveTo(wanted.cursorColumn(), wanted.cursorRow(), fromClear);
-    cleared = shown_;
-    shown_ = before;
+    cleared = std::make_unique<Shown>(shown_);
+    shown_ = *before;
   }
-  std::array<RowLooks, Screen::kHeight> want;
+  // The looks of the rows to draw, in a buffer kept from frame to frame.
+  if (!wantRows_) wantRows_ = std::make_unique<std::array<RowLooks, Screen::kHeight>>();
+  std::array<RowLooks, Screen::kHeight>& want = *wantRows_;
   int rowsChanged = 0;
   for (int y = 1; y <= Screen::kHeight; ++y) {
     if (!rowChanged[static_cast<size_t>(y - 1)]) continue;

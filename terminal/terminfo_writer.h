@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,6 +158,7 @@ class TerminfoWriter {
   Shown shown_;
   mutable std::vector<std::optional<std::string>> params_, cursorMoves_;
   mutable std::string scratch_;
+  std::unique_ptr<std::array<RowLooks, Screen::kHeight>> wantRows_;
 };
 
 }  // namespace pf
