@@ -648,7 +648,16 @@ std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
   int rowsChanged = 0;
   for (int y = 1; y <= Screen::kHeight; ++y) {
     if (!rowChanged[static_cast<size_t>(y - 1)]) continue;
-    looksOfRow(wanted, y, want[static_cast<size_t>(y - 1)]);
+    // A cell that is the one drawn looks as the terminal shows it.
+    const Cell* row = &wanted.cell(1, y);
+    const Cell* drawn = &shown_.cells[at(1, y)];
+    const Look* seen = &shown_.looks[at(1, y)];
+    RowLooks& looks = want[static_cast<size_t>(y - 1)];
+    for (size_t x = 0; x < static_cast<size_t>(Screen::kWidth); ++x) {
+      looks[x] = row[x] == drawn[x]              ? seen[x]
+                 : x > 0 && row[x] == row[x - 1] ? looks[x - 1]
+                                                 : lookOf(row[x]);
+    }
     ++rowsChanged;
   }
   if (rowsChanged >= 3) scrollRows(want, rowChanged, out);
