@@ -162,8 +162,11 @@ TEST_F(PlayerFolderSetUp, RemovesWhatACopyCutOffByAnEarlierRunLeft) {
   here_.write("home/.local/share/pentaflash/" + alive + "WORDS", "installed W");
   here_.write("home/.local/share/pentaflash/" + dead + "notes", "mine");
   setUp();
-  EXPECT_EQ(entriesOf(player_),
-            (std::vector<std::string>{alive + "WORDS", dead + "notes", "TP", "WORDS", "dictiona"}));
+  // The listing comes sorted; the two process ids decide where their
+  // names stand.
+  std::vector<std::string> kept = {alive + "WORDS", dead + "notes", "TP", "WORDS", "dictiona"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(entriesOf(player_), kept);
   EXPECT_EQ(read("home/.local/share/pentaflash/dictiona"), "installed dictiona\r\n");
 }
 
