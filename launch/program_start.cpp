@@ -97,8 +97,11 @@ ProgramStart startProgram(const ProgramDescription& program, int argc, const cha
   // later as its run-time error).
   std::signal(SIGXFSZ, SIG_IGN);
   // The player's locale from the start: messages show the characters of
-  // its set and escape the bytes it would take as commands.
-  std::setlocale(LC_ALL, "");
+  // its set and escape the bytes it would take as commands, in the
+  // language of the system's messages. Only these two categories are
+  // used: each other one would cost the start a file to load.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   CommandLine line = parseCommandLine(program, argc, argv);
   PlayFolderChoice choice =
       choosePlayFolder(program.ownFiles, std::getenv("XDG_DATA_HOME"), homeFolder());

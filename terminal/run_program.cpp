@@ -30,7 +30,11 @@ int runProgram(const std::function<void(Console&)>& body, const ProgramSettings&
         stderr);
     return 1;
   }
-  std::setlocale(LC_ALL, "");
+  // The player's character set (and the language of the system's
+  // messages); the other categories are never used, and loading each costs
+  // the start a file.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
 
   int status = 0;
   int signal = 0;

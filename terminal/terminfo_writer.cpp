@@ -91,9 +91,13 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
   // adds a carriage return or not, after one it lands in the first column.
   caps_.newlineDown =
       !caps_.cr.empty() && hasCapability(cursor_down) && std::strcmp(cursor_down, "\n") == 0;
+  // What a move n right costs, for weighing one way against another: the
+  // sequence for one column with the digits of n in place of "1" (working
+  // out all eighty would cost more than a first frame).
+  size_t one = param(Param::right, 1).size();
   for (int n = 1; n <= Screen::kWidth; ++n) {
-    size_t bytes = param(Param::right, n).size();
-    if (bytes == 0) bytes = n == 1 && !caps_.cuf1.empty() ? caps_.cuf1.size() : 8;
+    size_t bytes = one == 0 ? 8 : one + (n >= 10 ? 1 : 0);
+    if (n == 1 && !caps_.cuf1.empty()) bytes = std::min(bytes, caps_.cuf1.size());
     caps_.cuf[static_cast<size_t>(n)] = static_cast<uint8_t>(bytes);
   }
 }
@@ -394,8 +398,8 @@ void TerminfoWriter::shiftRow(int y, const RowLooks& want, std::string& out) {
   std::copy(after.begin(), after.end(), shown);
 }
 
-void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out) {
-  shiftRow(y, want, out);
+void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out, bool mayShift) {
+  if (mayShift) shiftRow(y, want, out);
   Look* shown = &shown_.looks[at(1, y)];
   constexpr int kW = Screen::kWidth;
   int plainUntil = 0;
@@ -507,7 +511,7 @@ void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
   shown_.looks.fill(Look{U' ', -1, clearBg});
   shown_.valid = true;
   for (int y = 1; y <= Screen::kHeight; ++y) {
-    drawRow(y, looks[static_cast<size_t>(y - 1)], out);
+    drawRow(y, looks[static_cast<size_t>(y - 1)], out, false);
     recordRow(wanted, y);
   }
 }

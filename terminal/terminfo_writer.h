@@ -130,7 +130,9 @@ class TerminfoWriter {
   // Everything from a cleared terminal.
   void drawAll(const Screen& wanted, std::string& out);
   // The cells of row y that look different from what the terminal shows.
-  void drawRow(int y, const RowLooks& want, std::string& out);
+  // mayShift: the row may be moved sideways first (never on a cleared
+  // terminal, where nothing is there to move).
+  void drawRow(int y, const RowLooks& want, std::string& out, bool mayShift = true);
   // Bytes to write the changed cells of x1..x2 one by one, the row showing
   // `shown`.
   size_t plainCost(int x1, int x2, const RowLooks& want, const Look* shown) const;
