@@ -156,6 +156,18 @@ const std::string& TerminfoWriter::cursorTo(int x, int y) const {
   return *entry;
 }
 
+const std::string& TerminfoWriter::scrollRegion(int top, int bottom) const {
+  if (top < 1 || bottom > Screen::kHeight || top > bottom) {
+    scratch_ = capabilityBytes(tiparm(change_scroll_region, top - 1, bottom - 1));
+    return scratch_;
+  }
+  if (regions_.empty()) regions_.resize(Screen::kHeight * Screen::kHeight);
+  std::optional<std::string>& entry =
+      regions_[static_cast<size_t>((top - 1) * Screen::kHeight + bottom - 1)];
+  if (!entry) entry = capabilityBytes(tiparm(change_scroll_region, top - 1, bottom - 1));
+  return *entry;
+}
+
 TerminfoWriter::Look TerminfoWriter::lookOf(const Cell& cell) const {
   return cellLook(cell, colours_, unicode_, defaultColours_);
 }
@@ -600,11 +612,11 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
     if (bestBlank.ch == U' ' && !penErasesTo(bestBlank.bg)) setPen(bestBlank, out, true);
     // Setting the region sends the cursor home on some terminals: the moves
     // around it are absolute.
-    out += capabilityBytes(tiparm(change_scroll_region, top - 1, bottom - 1));
+    out += scrollRegion(top, bottom);
     shown_.cursorKnown = false;
     moveTo(1, bottom, out);
     out += caps_.ind;
-    out += capabilityBytes(tiparm(change_scroll_region, 0, terminalRows_ - 1));
+    out += scrollRegion(1, terminalRows_);
     shown_.cursorKnown = false;
     std::copy(shownRow(top + 1), shownRow(bottom) + kW, shownRow(top));
     std::fill(shownRow(bottom), shownRow(bottom) + kW, bestBlank);

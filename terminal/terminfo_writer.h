@@ -105,6 +105,8 @@ class TerminfoWriter {
   const std::string& param(Param kind, int n) const;
   static const char* capOf(Param kind);
   const std::string& cursorTo(int x, int y) const;
+  // Scrolling limited to rows top..bottom (1-based).
+  const std::string& scrollRegion(int top, int bottom) const;
 
   Look lookOf(const Cell& cell) const;
   void looksOfRow(const Screen& wanted, int y, RowLooks& out) const;
@@ -158,7 +160,7 @@ class TerminfoWriter {
   int terminalRows_ = Screen::kHeight;
   Caps caps_;
   Shown shown_;
-  mutable std::vector<std::optional<std::string>> params_, cursorMoves_;
+  mutable std::vector<std::optional<std::string>> params_, cursorMoves_, regions_;
   mutable std::string scratch_;
   std::unique_ptr<std::array<RowLooks, Screen::kHeight>> wantRows_;
 };
