@@ -8,6 +8,7 @@
 #undef columns
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -268,41 +269,57 @@ bool TerminfoWriter::rewriteFits(int x1, int x2, int y, std::string& out, size_t
 void TerminfoWriter::moveTo(int x, int y, std::string& out) {
   Shown& s = shown_;
   if (s.cursorKnown && s.cursorX == x && s.cursorY == y) return;
-  std::string best = cursorTo(x, y);
-  auto consider = [&best](std::string candidate) {
-    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  // The cheapest of the ways there. A sequence with a parameter is worked
+  // out only where its shortest form (with a one-digit parameter) could
+  // beat the best so far.
+  std::string best;
+  bool found = false;
+  auto beats = [&](size_t bytes) { return !found || bytes < best.size(); };
+  auto consider = [&](const std::string& candidate) {
+    if (!candidate.empty() && beats(candidate.size())) {
+      best = candidate;
+      found = true;
+    }
+  };
+  auto considerParam = [&](Param kind, int n) {
+    if (beats(param(kind, 1).size())) consider(param(kind, n));
   };
   // From the first column of row y to column x: a move right, or the cells
   // between written again.
-  auto fromColumnOne = [&](std::string lead) {
-    if (x == 1) return lead;
+  auto fromColumnOne = [&](const std::string& lead) {
+    if (x == 1) return consider(lead);
     std::string again = lead;
-    if (rewriteFits(1, x, y, again, best.size())) return again;
-    std::string right = param(Param::right, x - 1);
-    return right.empty() ? std::string() : lead + right;
+    if (rewriteFits(1, x, y, again, found ? best.size() : SIZE_MAX)) return consider(again);
+    if (!param(Param::right, x - 1).empty()) consider(lead + param(Param::right, x - 1));
   };
   if (s.cursorKnown) {
     int cx = s.cursorX, cy = s.cursorY;
     if (cy == y && x > cx) {
-      consider(param(Param::right, x - cx));
       if (x - cx == 1) consider(caps_.cuf1);
       std::string again;
-      if (rewriteFits(cx, x, y, again, best.size())) consider(std::move(again));
+      if (rewriteFits(cx, x, y, again, found ? best.size() : SIZE_MAX)) consider(again);
+      considerParam(Param::right, x - cx);
     } else if (cy == y) {
-      consider(param(Param::column, x - 1));
-      consider(param(Param::left, cx - x));
       if (cx - x == 1) consider(caps_.cub1);
-      if (!caps_.cr.empty()) consider(fromColumnOne(caps_.cr));
+      if (!caps_.cr.empty()) fromColumnOne(caps_.cr);
+      considerParam(Param::column, x - 1);
+      considerParam(Param::left, cx - x);
     } else {
-      if (x == cx) {
-        consider(param(Param::row, y - 1));
-        consider(y > cy ? param(Param::down, y - cy) : param(Param::up, cy - y));
-      }
       // Down by line feeds, never past the field's last row: nothing scrolls.
-      if (y > cy && caps_.newlineDown && y - cy < static_cast<int>(best.size()))
-        consider(fromColumnOne(caps_.cr + std::string(static_cast<size_t>(y - cy), '\n')));
+      if (y > cy && caps_.newlineDown && (!found || y - cy < static_cast<int>(best.size())))
+        fromColumnOne(caps_.cr + std::string(static_cast<size_t>(y - cy), '\n'));
+      if (x == cx) {
+        considerParam(Param::row, y - 1);
+        if (y > cy) {
+          considerParam(Param::down, y - cy);
+        } else {
+          considerParam(Param::up, cy - y);
+        }
+      }
     }
   }
+  if (beats(cursorTo(1, 1).size())) consider(cursorTo(x, y));
+  if (!found) best = cursorTo(x, y);
   out += best;
   s.cursorX = x;
   s.cursorY = y;
