@@ -11,7 +11,7 @@
 #   viewer/main.cpp       layers together
 #   host                  launch, files
 #   unit tests            any layer but terminal (they run on the simulated
-#                         platform and link neither curses nor SDL)
+#                         platform and link neither curses nor ALSA)
 #   terminal, end-to-end,
 #   fault and fuzz tests,
 #   bench, tools          any layer
