@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Release build in build/bench and measures what the audio device
 # costs the programs (bench/audio_bench.cpp): first frame with and without a
 # device, CPU and wakeups in silence, peak memory, tone-call lengths. Takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the audio device costs the programs, measured from outside in a
 // pseudo-terminal, each audio path an ALSA configuration of the run's own:
 // the time to the first frame with no audio device, with ALSA's null device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The baseline for CPU while waiting: a pause that spins on the clock until
 // its deadline, as a busy delay loop does.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's table of figures, each beside its target, and the
 // statistics and formatting its figures are made with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a built program in a pseudo-terminal for the benchmark: a fresh
 // folder of data files, the program under GNU time, the steps through the
 // game's first screens, and frames grouped into bursts.

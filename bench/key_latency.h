@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key latency: from sending a key to seeing its effect on the terminal,
 // beside what the pseudo-terminal and this harness cost by themselves.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Release build in build/bench and measures the viewer over a
 # long document (bench/long_document_bench.cpp): from its start to the last
 # page for LINES lines (default 5,000,000) and a fifth as many, beside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the viewer takes over a long document: from its start in a
 // pseudo-terminal until the document's last line shows, for a document of
 // LINES lines and one of a fifth as many (the cost of a line should not

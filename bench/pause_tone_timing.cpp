@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pause_tone_timing.h"
 
 #include <sys/wait.h>

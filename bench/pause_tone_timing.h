@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timing on the real clock: the game's pauses at both paces, the tones'
 // lengths (as the calls take and as the audio device records them) and the
 // long hold.

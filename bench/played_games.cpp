@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "played_games.h"
 
 #include <sys/wait.h>

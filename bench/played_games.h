@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole games played in a pseudo-terminal, recorded for the figures: what
 // each stretch wrote and when, the key waits, and the peak memory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the benchmark's probe programs share: the results file named by
 // BENCH_RESULTS, and the wall-clock length of a call.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Watching a program that runs in a pseudo-terminal from outside: its CPU
 // time and wakeups, read from /proc, and its output cut into frames (the
 // bursts that reach the terminal between its waits), each with the picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "repaint_cost.h"
 
 #include <algorithm>

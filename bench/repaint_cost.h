@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a renderer must send to bring a terminal from one picture to
 // the next, counted in bytes of xterm-style control sequences, so the bytes a
 // program really sends can be set against it.

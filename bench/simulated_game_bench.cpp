@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CPU time of one complete simulated game: three rounds with claims, the
 // bonus round and the top-ten table, on the simulated platform.
 //

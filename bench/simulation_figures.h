@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CPU time of whole simulated games, from the Google Benchmark.
 #pragma once
 

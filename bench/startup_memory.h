@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and memory: how soon the first picture shows after a start,
 // beside a small curses program started in the same way in the same run,
 // and the peak resident memory of the game and the document viewer, beside

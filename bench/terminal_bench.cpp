@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the programs cost a player and a host, measured from outside on the
 // built programs in a pseudo-terminal: CPU while waiting, bytes sent to the
 // terminal, the accuracy of pauses and tones on the real clock, key latency,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal_bytes.h"
 
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes to the terminal: what each kind of screen change sends, against the
 // least its changed cells need and against what ncurses sends for it.
 #pragma once

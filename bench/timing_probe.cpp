@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's pauses and the game's tone sequences on the real terminal
 // platform and the real clock. Run in a pseudo-terminal; writes one
 // "name milliseconds" line per measurement to the file named by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The length of tone-sequence calls on the real terminal platform and the
 // real clock, as the audio device comes and goes: the first sequence while
 // the device is still opening, one with the device open, and one after a

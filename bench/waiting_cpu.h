@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CPU while waiting: the share of a core the game uses in its pauses, key
 // waits and slow animations, against a pause that spins.
 #pragma once

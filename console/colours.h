@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colours of the PC text screen by number: 0-15 for text, 0-7 for
 // backgrounds (a background keeps only its low three bits); a text colour
 // plus 128 blinks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console operations the programs are written against: windows, cursor,
 // colours, text, keys, pauses, tones, time, random numbers and the end of
 // the program. The screen lives in memory and is shown when the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/kit.h"
 
 #include "console/colours.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small drawing routines the game's screens share. Each leaves the
 // console's window, colours and cursor as its callers rely on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one seam between the programs and the world: presenting a Screen,
 // keys, time, tones and the random source. The terminal implements it for
 // play, the simulation for tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80x25 text screen held in memory: cells, the current window, the
 // cursor and the current attribute. Every rule of writing, wrapping,
 // scrolling and deleting lines is decided here; nothing here does I/O.

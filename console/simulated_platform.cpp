@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/simulated_platform.h"
 
 #include <algorithm>

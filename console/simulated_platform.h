@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform for tests: keys scheduled at virtual times, a virtual clock that
 // pauses advance, a log of every tone, a seeded random source with scripted
 // draws, and a record of the presented frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/tones.h"
 
 namespace pf {

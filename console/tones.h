@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's four tone sequences. Each step changes the pitch directly, with
 // no silence between steps; each returns with the speaker silent.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths of the game's files: their folder and name, and the name a file is
 // really opened by.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a program plays: the one folder whose files it reads and writes.
 // That is the current folder when it holds any of the program's own files,
 // as when the files were copied there by hand; otherwise the player's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock that keeps two programs' read-modify-writes of one file apart.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/runtime_error.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A failed file operation: it unwinds to main, which restores the terminal
 // and then prints the report.
 #pragma once

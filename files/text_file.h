@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text files by the game's conventions. Lines are written with CR LF; when
 // read, a line ends at CR (a following LF is skipped), at a lone LF, at
 // byte 26 or at the physical end. Reading past the end gives an empty text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/visible_text.h"
 
 #include <langinfo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from outside the program (the terminal's type, a file name, a
 // system message) made safe to print: control bytes are shown as escapes,
 // so none of them reaches the terminal as a command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The letter pool and the board: a fresh pool each round, one random letter per deal, the board
 // drawn in the centre box.
 #pragma once

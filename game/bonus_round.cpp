@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/bonus_round.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bonus round: the winning team unscrambles words from 'WORDS' for about a minute.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dictionary file 'dictiona': the whole-file lookup and the addition of a word.
 #pragma once
 

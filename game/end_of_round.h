@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a round: the tie flag, the ten-word bonus and the closing notices.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play-again question and the goodbye animation.
 #pragma once
 

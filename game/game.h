@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The context every game operation works on: the one GameState, the console
 // and the pacing the program was built with.
 #pragma once

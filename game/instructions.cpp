@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/instructions.h"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two instruction pages, shown from the title and by the round's '?' key.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game program. PENTAFLASH_PACING names the pacing it is built with,
 // PENTAFLASH_PROGRAM the name it is installed under.
 #include "game/main_flow.h"

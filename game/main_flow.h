@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's main flow: start values, the loop of games, the goodbye and the exit.
 #pragma once
 

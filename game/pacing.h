@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two pacings of the game. Each program is built with one of them; the
 // game's operations read every pause, tone and drawing choice that differs
 // between the two from here.

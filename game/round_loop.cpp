@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/round_loop.h"
 
 #include "console/colours.h"

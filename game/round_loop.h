@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One round: set-up, the deal passes, the command keys and the round's end.
 #pragma once
 

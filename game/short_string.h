@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A byte string of fixed capacity: assigning a longer text keeps its first
 // N characters, so every length limit of the game holds by type.
 #pragma once

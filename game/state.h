@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one record of the game that every operation reads and writes, and
 // the steps that set it anew.
 #pragma once

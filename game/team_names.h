@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Naming the two teams at the start of every game.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The team panels and the round interludes: the round intro and the continue screen.
 #pragma once
 

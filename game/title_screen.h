@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title animation with the instructions offer.
 #pragma once
 

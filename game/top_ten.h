@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The top-ten table in the file 'TP': entering the winner and showing the table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/word_claims.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word claims: the entry screen, the four tests, scoring and the board's used letters.
 #pragma once
 

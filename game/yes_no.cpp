@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/yes_no.h"
 
 namespace pf {

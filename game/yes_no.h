@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Letter answers to the game's yes/no questions: keys are read unechoed,
 // "y" and "n" count as "Y" and "N", and every other key is dropped.
 #pragma once

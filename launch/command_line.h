@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs' command line: --help, --version and, for the games, --mute
 // and --bell.
 // With no arguments a program simply runs.

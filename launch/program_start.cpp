@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/program_start.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a program does before it takes the terminal: it reads its command
 // line (answering --help and --version, or refusing a misuse), then chooses
 // its play folder, sets it up when it is the player's own, and goes there.

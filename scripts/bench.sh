@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Release build in build/bench and runs every benchmark: the built
 # programs in a pseudo-terminal (CPU and wakeups while waiting, per thread;
 # bytes to the terminal; pause and tone timing; key latency; first paint

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Shared by the scripts: where things are, installing missing packages, and
 # building as the player rather than as root. Sourced, not run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) in build/fuzz/ and runs each one for a
 # bounded time, starting from its seed corpus in tests/fuzz/corpus/. New

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from a clean copy of the checkout (the files git
 # tracks) in build/package/, checks it with lintian, checks its contents,
 # and plays the unpacked tree from an empty folder with a home folder of its

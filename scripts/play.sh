@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the programs (RelWithDebInfo), installs them into
 # build/release/installed, and starts one of them on the play folder play/,
 # which the program sets up itself from the installed files the first time

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the test build (AddressSanitizer + UndefinedBehaviorSanitizer) and
 # runs every test with ctest: unit and behaviour tests, end-to-end tests in a
 # pseudo-terminal, fault tests, the fuzz corpora and a short soak.

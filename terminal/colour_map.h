@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the VGA text colours are drawn on terminals with 256, 16, 8 or no
 // colours. Pure: the terminal platform asks, the tests check.
 #pragma once

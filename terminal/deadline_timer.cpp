@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/deadline_timer.h"
 
 #include <sys/timerfd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A timer that fires once at an absolute time of the steady clock, for a
 // wait to poll beside its input. A poll's own timeout may run late by a
 // fraction of its length (the kernel's timer slack grows with it); this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends for its keys into the keys the programs
 // expect: characters as PC codes, and keys without a character as 0 plus
 // the PC scan code. Pure: no I/O and no clock; the caller says when the

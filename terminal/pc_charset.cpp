@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/pc_charset.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC character set (code page 437): the Unicode character drawn for each
 // of the 256 codes, the way back for typed characters, and plain ASCII
 // stand-ins for terminals that cannot show Unicode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/run_program.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program's body on the real terminal: sets the terminal up, runs the
 // body on a Console, and on every way out (endProgram, a run-time error, a
 // signal) restores the terminal before anything is printed. Returns the exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform of a real terminal: the field drawn with the terminal
 // description's sequences (or by curses where the terminal needs it), the
 // keys read and decoded, the tones sounded, and the system's clocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/terminfo_writer.h"
 
 #include <curses.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the field straight through the capabilities of the terminal's
 // terminfo description, as a terminal multiplexer's tty layer does: only the
 // cells that look different from what the terminal shows, each run after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/tone_player.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker: a square wave on the system's audio device through ALSA's
 // libasound, which is loaded and opened on a thread of the player's own,
 // never on the caller's: a call to play() returns at once, whatever the

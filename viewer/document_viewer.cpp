@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viewer/document_viewer.h"
 
 #include <algorithm>

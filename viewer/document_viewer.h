@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document viewer: the game's three documents, one after another, each
 // under its header line, with Enter after each.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // showdocs: the viewer for the game's documentation files.
 #include "launch/program_start.h"
 #include "terminal/run_program.h"

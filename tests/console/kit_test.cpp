@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/kit.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A built program run without a terminal: its input from /dev/null, its
 // standard output and standard error captured, in a folder and with an
 // environment of the test's choosing.

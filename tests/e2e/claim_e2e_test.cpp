@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A word claim played in the real program: letters read off the board in the
 // terminal are claimed, the game offers to add the word, "Y" adds it, and the
 // dictionary file in the game's folder ends with it.

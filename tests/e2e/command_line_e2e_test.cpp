@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three programs' command line, run as built: --help and --version
 // answer without a terminal, a misuse is refused with status 2, and the
 // games' --mute keeps the audio device closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A failed file operation in the real game: the terminal keeps the screen as
 // it stood when the operation failed, and the report follows the restore.
 #include <gtest/gtest.h>

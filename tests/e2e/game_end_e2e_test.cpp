@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a game in the real program: three short rounds, the bonus
 // round with one correct answer and three strikes, and the top-ten table,
 // which shows the winner at its place and is rewritten in the game's folder.

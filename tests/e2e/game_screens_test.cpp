@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's own screens in the terminals players use: the colours
 // the terminal receives, the glyphs, and the restore when it is interrupted.
 #include <gtest/gtest.h>

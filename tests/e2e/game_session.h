@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What end-to-end games share: a fresh folder with the delivered data files,
 // reading and writing its files, and the way from the title screen to the
 // first round.

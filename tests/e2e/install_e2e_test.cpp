@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed tree: cmake --install into a prefix of the test's own (not
 // the one the build was configured with), then the installed programs run
 // from an empty folder with a home folder of their own, as a player who

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A built program running in a pseudo-terminal, its output read into a
 // libvterm screen: the cells, colours and modes a player's terminal would
 // show. The program runs under a small job-control parent of its own, as

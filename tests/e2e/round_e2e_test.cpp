@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A round in a real terminal: it starts, letters appear on the board at the
 // quick pace, and "*" quits the game.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's opening and closing screens end to end: the quick game in a
 // pseudo-terminal from the title to the goodbye screen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal side end to end: the probe program and the real programs in
 // a pseudo-terminal, as a player's terminal would show them.
 #include <fcntl.h>

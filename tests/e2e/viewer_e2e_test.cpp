@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document viewer end to end: showdocs in a pseudo-terminal over a small
 // folder of documents.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile file contents at the text-file level: huge lines, huge files,
 // binary garbage, terminal escape sequences. Each reads as the conventions
 // define, or ends with a run-time error, and never crashes or hangs.

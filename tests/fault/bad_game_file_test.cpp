@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile "dictiona" and "TP" files met by the game itself: garbage, huge
 // lines, huge files, escape sequences and numbers out of range.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running an operation in a child process, so that it can be killed, limited
 // or raced against another without harm to the test process.
 #pragma once

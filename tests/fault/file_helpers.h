@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers for tests that look at files through the program's own
 // text-file code and at what a folder holds.
 #pragma once

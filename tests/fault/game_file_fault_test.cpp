@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults injected into the game's own rewrites of "TP" and "dictiona": the
 // game killed at every system call of an entry or an addition, cut off by
 // the file-size limit, and several games racing in one folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile top-ten files for the tests that feed the game bad input: names
 // with escape sequences, NULs and too many letters, scores out of range or
 // with junk, blank lines, every kind of line end and now and then byte 26.

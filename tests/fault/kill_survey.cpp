@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fault/kill_survey.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Killing a writer at each of its system calls in turn, and looking at what
 // it leaves behind each time.
 #pragma once

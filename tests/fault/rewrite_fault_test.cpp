@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults injected into rewrites: writers killed at every system call, writes
 // cut off by the file-size limit or a full file system, and programs racing
 // on one folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file-size limit met by the real programs in a terminal, with the
 // audio driver left to the audio library as on a player's machine. A limit
 // must not stop a program from starting (the audio library writes a large

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/play_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/rewrite_lock.h"
 
 #include <fcntl.h>

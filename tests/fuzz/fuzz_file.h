@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scratch file for fuzz targets: each input is written to it before the
 // target reads it through the program's own file code.
 #pragma once

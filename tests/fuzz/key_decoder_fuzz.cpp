@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the terminal key decoder. The first byte chooses UTF-8 or
 // single-byte input and where the waits that settle a lone Escape fall; the
 // rest is what the terminal sent. Checks: every key is a character or 0 with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: mouse reports among keys. The input is a script: its first
 // byte chooses UTF-8 or single-byte input, the rest a run of keys (whole
 // key sequences and characters), mouse reports in every form a terminal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over every file of the folders (or the files) named on
 // the command line, as an ordinary test: the seed corpus and every input the
 // fuzzer once found are checked on every test run, without libFuzzer.

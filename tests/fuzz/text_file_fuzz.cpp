@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the text-file reader. The first byte of the input chooses how
 // the rest, written to a file, is read: line by line with one text capacity
 // (checked against the plain reading of the conventions), or as a mix of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What reading a text file line by line must give, worked out from the
 // conventions in the plainest way, to check the reader against.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzz/top_ten_check.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check shared by the top-ten fuzz target and the bad-file tests: a
 // winner enters the "TP" file of the current folder, and the table is shown.
 #pragma once

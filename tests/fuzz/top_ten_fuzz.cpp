@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the top-ten reader. The input is the "TP" file, except its
 // first two bytes, which give the winning score; see top_ten_check.h for
 // what must hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The centre box (30,8)-(50,17) as rows of text, for the word-claim and
 // dictionary tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/end_of_round.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/farewell.h"
 
 #include <gtest/gtest.h>

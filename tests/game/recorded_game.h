@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game on the simulated platform that keeps every presented frame with its
 // virtual time, so a test can look at a notice that a later step clears.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the round tests: a game on the simulated platform with two named
 // teams, and where the board's cells stand on the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/team_names.h"
 
 #include <gtest/gtest.h>

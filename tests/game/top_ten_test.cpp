@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/top_ten.h"
 
 #include <gtest/gtest.h>

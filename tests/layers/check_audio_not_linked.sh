@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that the programs start without the audio library: none of them
 # links ALSA's libasound, directly or through another library; the tone
 # player loads it at run time, when a tone may come.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that only terminal/ talks to the terminal and the audio device:
 #  - no source outside terminal/ (and the test and benchmark harnesses of
 #    the terminal side) includes a curses, terminfo or ALSA header;

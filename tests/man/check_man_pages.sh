@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the man pages of a man tree: each renders without a single groff
 # warning, and each full page (not an alias made with .so) has the sections
 # a game's page has.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks scripts/common.sh on a copy of it in a scratch checkout, with the
 # commands it asks (id, dpkg-query, stat, getent, runuser) played by stand-ins:
 #  - without root, the missing-package hint is one install line for what both

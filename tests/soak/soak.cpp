@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Soak: whole programs run on the simulated platform, driven by random
 // keystrokes (letters, digits, command keys, keys without a character,
 // control characters, long lines, bursts), with the delivered files or

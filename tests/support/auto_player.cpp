@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/auto_player.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted player for whole simulated games: whenever the game waits for
 // a key that no test scheduled, it reads the screen, recognises the question
 // and answers it as its plan says.

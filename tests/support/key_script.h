@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answers a program's key waits in turn. Whenever the program waits or polls
 // and no key is left, the frame it shows is kept and the next answer is
 // typed, so a test can look at every screen that waited for a key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks that need the permission bits to bind, or another user's files:
 // root is not bound by permission bits, and only root can give a file to
 // another user.

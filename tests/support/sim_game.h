@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What most tests stand on: a game on the simulated platform, in a fresh
 // temporary folder that is the current folder for the test's lifetime.
 #pragma once

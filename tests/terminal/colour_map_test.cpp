@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/colour_map.h"
 
 #include <gtest/gtest.h>

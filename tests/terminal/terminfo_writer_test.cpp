@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminfo writer's bytes fed to a terminal emulator (libvterm) set up
 // as the described terminal: after every frame the emulator shows what the
 // screen holds, in the colours the colour table gives, and a frame sends

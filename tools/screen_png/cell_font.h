@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An 8x16 bitmap font looked up by Unicode character, read from Linux
 // console fonts (PSF1/PSF2 with a Unicode table, gzipped or not) and GNU
 // Unifont's .hex files. Several files may be loaded: the first that has a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays one whole game on the simulated platform, as a scripted player who
 // answers each screen, and saves the screens a reader of the README should
 // see as PNG pictures: the title, a round in play, a word claim, the bonus

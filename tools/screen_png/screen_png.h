@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders a Screen as the VGA text mode showed it (8x16 cells, the VGA
 // palette, blinking cells in their visible phase) and writes it as a PNG.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screen_png.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: MIT
 // Chooses the two word lists delivered with the game:
 //
 //   data/dictiona  the words a claim is checked against: the most frequent

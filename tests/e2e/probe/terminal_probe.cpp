@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws a known screen on the real terminal and shows the code of every key
 // it reads, so the end-to-end tests can check colours, glyphs, keys and the
 // ways out on their own.
