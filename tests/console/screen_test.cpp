@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                     s.backspace();  // from the top-left corner: nothing
                   },
                   {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Copies carry the stamps with the cells; a row written in one copy, or in a
 // screen made anew, has a stamp no other row has had.

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BellCase{"Off", {}, false, true}, BellCase{"On", {"--bell"}, true, true},
                       BellCase{"OnAndMuted", {"--bell", "--mute"}, true, false},
                       BellCase{"OffAndMuted", {"--mute"}, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace pf::e2e

@@ -225,7 +225,7 @@ TEST_P(ExitStatus, IsTheOneExpectedAndTheManPageListsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnd, ExitStatus, ::testing::ValuesIn(endings()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 }  // namespace
 }  // namespace pf::e2e

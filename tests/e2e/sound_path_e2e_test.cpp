@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true,
                                {"libwayland", "libdrm", "libgbm", "libdecor", "libxkbcommon",
                                 "libGL", "libEGL", "libSDL2"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The error tone of a missed word, recorded from the server's null sink:
 // half a second of the square wave (861, 767, 683, 645 and 512 Hz at a fifth

@@ -86,7 +86,7 @@ TEST_P(StartUp, NoScreenSwitchOneClearOneReadOfTheDescription) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, StartUp, ::testing::ValuesIn(kFirstFrames),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace pf::e2e

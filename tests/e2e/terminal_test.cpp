@@ -383,8 +383,8 @@ TEST_P(LineModes, WhileThePlayProgramsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Drawing, LineModes,
                          ::testing::Values("xterm-256color", kCursesOnlyTerminal),
-                         [](const auto& info) {
-                           return std::string(info.index == 0 ? "TerminfoWriter" : "Curses");
+                         [](const auto& testInfo) {
+                           return std::string(testInfo.index == 0 ? "TerminfoWriter" : "Curses");
                          });
 
 // Time halted, stopped by Ctrl-Z until fg or waiting for a larger window,

@@ -116,7 +116,7 @@ TEST_P(SizeRequestShown, InTheTerminalsColoursAndTheFieldComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SizeRequestShown, ::testing::ValuesIn(kRequestCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Started in a window too small, a program asks at once, in the terminal's
 // own colours, and draws its first screen once the window is large enough,
@@ -152,8 +152,8 @@ TEST_P(StartedTooSmall, AsksAtOnceThenDrawsTheField) {
 
 INSTANTIATE_TEST_SUITE_P(Drawing, StartedTooSmall,
                          ::testing::Values("xterm-256color", kCursesOnlyTerminal),
-                         [](const auto& info) {
-                           return std::string(info.index == 0 ? "TerminfoWriter" : "Curses");
+                         [](const auto& testInfo) {
+                           return std::string(testInfo.index == 0 ? "TerminfoWriter" : "Curses");
                          });
 
 // The most memory the process has held so far, in kB (-1: unknown).
@@ -231,7 +231,7 @@ TEST_P(HugeWindowPlays, AtTheTopLeftInTheMemoryOfAnOrdinaryWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HugeWindowPlays, ::testing::ValuesIn(kHugeWindows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace pf::e2e

@@ -46,8 +46,8 @@ struct SwapDuringRewrite {
   SwapDuringRewrite(RewriteStage stage, std::function<void()> swap) {
     swapNow = std::move(swap);
     swapAt = stage;
-    rewriteTestHook = [](RewriteStage stage) {
-      if (stage != swapAt || !swapNow) return;
+    rewriteTestHook = [](RewriteStage reached) {
+      if (reached != swapAt || !swapNow) return;
       swapNow();
       swapNow = nullptr;  // once
     };

@@ -278,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(Quiet, HostGuestKeys,
                                                      "\x1b"
                                                      "c\x1b:"},
                                            QuietKeys{"prefix_copy_mode", "\x02["}),
-                         [](const ::testing::TestParamInfo<QuietKeys>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<QuietKeys>& testInfo) {
+                           return testInfo.param.name;
                          });
 
 // A command asked of the forced login: never run. Without a terminal the
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoteCommand{"sftp_subsystem", {"-s"}, {"sftp"}, false, ""},
                       RemoteCommand{"id_with_terminal", {}, {"id"}, true},
                       RemoteCommand{"sh_with_terminal", {}, {"sh"}, true}),
-    [](const ::testing::TestParamInfo<RemoteCommand>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RemoteCommand>& testInfo) { return testInfo.param.name; });
 
 // A listening socket on 127.0.0.1 that counts the connections it is offered.
 class Listener {
@@ -555,8 +555,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, HostEnded,
                                            Ending{"attached_SIGTERM", true, SIGTERM},
                                            Ending{"attached_SIGHUP", true, SIGHUP},
                                            Ending{"attached_terminal_closed", true, 0}),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<Ending>& testInfo) {
+                           return testInfo.param.name;
                          });
 
 TEST_F(HostWithGuests, AHostKilledOutrightIsCleanedUpByTheNextRun) {

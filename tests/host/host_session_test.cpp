@@ -169,8 +169,8 @@ TEST_P(HostRuntimeFolder, FallsBackToTmp) {
 
 INSTANTIATE_TEST_SUITE_P(Unusable, HostRuntimeFolder,
                          ::testing::Values("", "relative/run", "/nonexistent/run"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& testInfo) {
+                           std::string name = testInfo.param;
                            if (name.empty()) return std::string("empty");
                            return name[0] == '/' ? std::string("missing") : std::string("relative");
                          });
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PassThroughCase{"quick_mute_bell",
                                       {"--bell", "--quick", "--mute"},
                                       "pentaflash-quick --bell --mute"}),
-    [](const ::testing::TestParamInfo<PassThroughCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PassThroughCase>& testInfo) { return testInfo.param.name; });
 
 }  // namespace
 }  // namespace pf::host_test

@@ -65,7 +65,7 @@ TEST_P(HaltClockStory, CountsTheTimeHalted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stories, HaltClockStory, ::testing::ValuesIn(kStories),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace pf

@@ -48,7 +48,7 @@ TEST_P(SizeRequest, LaidOutForTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SizeRequest, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A window of the largest size a terminal can report still gets its own
 // numbers, on few lines.

@@ -508,9 +508,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Kind{"xterm-256color", true}, Kind{"linux", true},
                                          Kind{"screen", true}, Kind{"vt100", true}),
                        ::testing::ValuesIn(kChanges)),
-    [](const auto& info) {
+    [](const auto& testInfo) {
       std::string name =
-          std::get<0>(info.param).term + std::string("_") + std::get<1>(info.param).name;
+          std::get<0>(testInfo.param).term + std::string("_") + std::get<1>(testInfo.param).name;
       for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;

@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RecordingCase{"OpenedAhead", true, TonePlayer::kAudioLibrary},
                       RecordingCase{"OpenedByTheFirstTone", false, TonePlayer::kAudioLibrary},
                       RecordingCase{"OpenedSlowly", false, SLOW_OPEN_AUDIO_LIBRARY}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Context switches of every thread of this process but the calling one.
 long otherThreadsSwitches() {
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(TonePlayer, TonePlayerSilent,
                                                       &test_audio::nullDevice},
                                            SilentCase{"NoDevice", TonePlayer::kAudioLibrary,
                                                       &test_audio::missingDevice}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 bool libraryLoaded() {
   void* handle = ::dlopen(TonePlayer::kAudioLibrary, RTLD_LAZY | RTLD_NOLOAD);
