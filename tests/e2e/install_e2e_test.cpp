@@ -4,11 +4,15 @@
 // from an empty folder with a home folder of their own, as a player who
 // types the game's name anywhere: under a file-size limit, without /proc,
 // and with the prefix the player's own ~/.local.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +48,31 @@ std::string lastLineOf(const fs::path& path) {
   return line.substr(0, 30);
 }
 
+// Every install writes the build folder's one install manifest, and ctest
+// runs these tests side by side in processes of their own: an install, or
+// a test that plants a manifest and looks at it afterwards, holds this lock
+// (on the build folder itself, so nothing is left behind) while it does.
+class BuildFolderLock {
+ public:
+  BuildFolderLock() : fd_(::open(PENTAFLASH_BUILD_DIR, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) ADD_FAILURE() << "cannot open " << PENTAFLASH_BUILD_DIR;
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ADD_FAILURE() << "cannot lock " << PENTAFLASH_BUILD_DIR;
+        break;
+      }
+    }
+  }
+  ~BuildFolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  BuildFolderLock(const BuildFolderLock&) = delete;
+  BuildFolderLock& operator=(const BuildFolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 class InstalledTree : public ::testing::Test {
  protected:
   InstalledTree() {
@@ -55,6 +84,11 @@ class InstalledTree : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
   ::testing::AssertionResult install(const fs::path& prefix) {
+    BuildFolderLock lock;
+    return installLocked(prefix);
+  }
+  // An install by a caller that holds the build folder's lock.
+  ::testing::AssertionResult installLocked(const fs::path& prefix) {
     CapturedRun run = runCaptured(
         PENTAFLASH_CMAKE, {"--install", PENTAFLASH_BUILD_DIR, "--prefix", prefix.string()}, root_);
     if (run.status == 0) return ::testing::AssertionSuccess();
@@ -250,11 +284,12 @@ TEST_F(InstalledTree, AnInstallUnderTheHomeFolderKeepsThePlayersTopTenTable) {
 // a link into a folder that does not exist, which not even root can write
 // through) is replaced, and the install ends well.
 TEST_F(InstalledTree, AnInstallManifestThatCannotBeRewrittenIsReplaced) {
+  BuildFolderLock lock;
   fs::path manifest = fs::path(PENTAFLASH_BUILD_DIR) / "install_manifest.txt";
   std::error_code ignored;
   fs::remove(manifest, ignored);
   fs::create_symlink(root_ / "no-such-folder/install_manifest.txt", manifest);
-  ASSERT_TRUE(install(prefix_));
+  ASSERT_TRUE(installLocked(prefix_));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(manifest)));
   EXPECT_NE(readFile(manifest).find((prefix_ / PENTAFLASH_INSTALL_BINDIR / "pentaflash").string()),
             std::string::npos);
