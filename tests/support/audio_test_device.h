@@ -82,19 +82,7 @@ class PulseServer {
     std::vector<std::string> env = {
         "PATH=/usr/bin:/bin", "HOME=" + folder_.string(), "XDG_RUNTIME_DIR=" + folder_.string(),
         "XDG_CONFIG_HOME=" + folder_.string(), "PULSE_RUNTIME_PATH=" + folder_.string()};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    int failed = posix_spawnp(&pid_, "pulseaudio", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) pid_ = -1;
+    pid_ = spawn(args, env, "/dev/null");
     // Ready once its socket answers a client.
     for (int i = 0; i < 500 && pid_ > 0; ++i) {
       if (fs::exists(socket_) && command({"pactl", "info"}) == 0) {
@@ -133,21 +121,7 @@ class PulseServer {
   pid_t start(std::vector<std::string> args, const fs::path& output = "/dev/null") const {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + folder_.string(),
                                     "XDG_RUNTIME_DIR=" + folder_.string(), serverSetting()};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
+    return spawn(std::move(args), std::move(env), output);
   }
   // Runs one to its end; its exit status.
   int command(std::vector<std::string> args, const fs::path& output = "/dev/null") const {
@@ -166,6 +140,28 @@ class PulseServer {
   }
 
  private:
+  // Starts args[0] (looked up on PATH) with exactly env, its input from
+  // /dev/null, its output into output and its errors dropped; its process
+  // id, or -1 when it could not start.
+  static pid_t spawn(std::vector<std::string> args, std::vector<std::string> env,
+                     const fs::path& output) {
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+  }
+
   fs::path folder_;
   fs::path socket_;
   pid_t pid_ = -1;
