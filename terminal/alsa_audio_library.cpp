@@ -35,14 +35,14 @@ const AlsaAudioLibrary* loadAlsaAudioLibrary(const char* name) {
   void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return nullptr;
   AlsaAudioLibrary found;
-  bool complete = find(handle, "snd_lib_error_set_handler", found.setErrorHandler) &&
-                  find(handle, "snd_pcm_open", found.open) &&
-                  find(handle, "snd_pcm_set_params", found.setParams) &&
-                  find(handle, "snd_pcm_get_params", found.getParams) &&
-                  find(handle, "snd_pcm_writei", found.writei) &&
-                  find(handle, "snd_pcm_recover", found.recover) &&
-                  find(handle, "snd_pcm_drop", found.drop) &&
-                  find(handle, "snd_pcm_close", found.close);
+  bool complete =
+      find(handle, "snd_lib_error_set_handler", found.setErrorHandler) &&
+      find(handle, "snd_pcm_open", found.open) &&
+      find(handle, "snd_pcm_set_params", found.setParams) &&
+      find(handle, "snd_pcm_get_params", found.getParams) &&
+      find(handle, "snd_pcm_writei", found.writei) &&
+      find(handle, "snd_pcm_recover", found.recover) && find(handle, "snd_pcm_drop", found.drop) &&
+      find(handle, "snd_pcm_prepare", found.prepare) && find(handle, "snd_pcm_close", found.close);
   if (!complete) {
     ::dlclose(handle);
     return nullptr;

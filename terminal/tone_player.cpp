@@ -103,6 +103,17 @@ struct TonePlayer::Core {
   void run();
   bool openDevice();
   void closeDevice();
+  // Stops the device where it stands and readies it for the next samples:
+  // a paused device wakes no thread.
+  bool pauseDevice();
+  // Starts it again behind a cushion of silence.
+  bool resumeDevice();
+  // Whether the device may pause: nothing sounds or is on its way, and
+  // either nothing has sounded since it started or the silence has lasted
+  // long enough for the sound to catch up with the clock anyway.
+  bool mayPauseLocked() const {
+    return quietLocked() && (!anchored || !sounded || cursor - silenceFrom >= samplesIn(kCatchUp));
+  }
   // Hands the device samples; false when the device is gone.
   bool write(const int16_t* samples, int count);
   // The next buffer of the timeline, from cursor on; needs mutex.
@@ -120,6 +131,7 @@ struct TonePlayer::Core {
   bool stop = false;
   bool openWanted = false;
   bool open = false;
+  bool paused = false;
   bool failed = false;
   Clock::time_point lastActivity{};
   std::deque<Change> pending;
@@ -131,6 +143,7 @@ struct TonePlayer::Core {
   int64_t cursor = 0;
   bool anchored = false;
   int64_t silenceFrom = 0;
+  bool sounded = false;
   int currentHz = 0;
   uint64_t phase = 0;
   int64_t deviceBuffer = 0;
@@ -161,6 +174,8 @@ void TonePlayer::play(int hz, Clock::time_point at) {
   if (!c.open) {
     c.openWanted = true;
     c.wakeLocked(core_);
+  } else if (c.paused) {
+    c.wake.notify_one();
   }
 }
 
@@ -255,8 +270,10 @@ void TonePlayer::Core::wakeLocked(const std::shared_ptr<Core>& self) {
 }
 
 // The player's thread: opens the device when it is wanted, hands it a
-// buffer each time the timeline has passed one, and closes it once a
-// silence has lasted. While the device is closed it sleeps until called.
+// buffer each time the timeline has passed one, pauses it while nothing
+// sounds, and closes it once a silence has lasted. While the device is
+// closed or paused the thread sleeps until called (or, paused, until the
+// silence has lasted).
 void TonePlayer::Core::run() {
   std::vector<int16_t> buffer(kBuffer);
   std::unique_lock<std::mutex> lock(mutex);
@@ -285,9 +302,41 @@ void TonePlayer::Core::run() {
       closeDevice();
       lock.lock();
       open = false;
+      paused = false;
       // A change that came while the device closed opens it again.
       if (!pending.empty()) openWanted = true;
       continue;
+    }
+    if (paused) {
+      if (pending.empty()) {
+        wake.wait_until(lock, lastActivity + settings.linger);
+        continue;
+      }
+      // A change came: the device runs again from where the change falls.
+      paused = false;
+      anchored = false;
+      lock.unlock();
+      bool resumed = resumeDevice();
+      lock.lock();
+      if (!resumed) {
+        lock.unlock();
+        closeDevice();
+        lock.lock();
+        open = false;
+        failed = true;
+        pending.clear();
+      }
+      continue;
+    }
+    if (mayPauseLocked()) {
+      lock.unlock();
+      bool pausedNow = pauseDevice();
+      lock.lock();
+      if (pausedNow) {
+        paused = true;
+        continue;
+      }
+      // A device that cannot pause is fed silence until it closes.
     }
     // A buffer is worked out once the timeline, lead behind the clock, has
     // passed its end: every change in it is known by then.
@@ -317,6 +366,7 @@ void TonePlayer::Core::run() {
     closeDevice();
     lock.lock();
     open = false;
+    paused = false;
   }
   threadEnded = true;
   ended.notify_all();
@@ -345,10 +395,19 @@ bool TonePlayer::Core::openDevice() {
     std::lock_guard<std::mutex> lock(mutex);
     deviceBuffer = static_cast<int64_t>(bufferSize);
   }
-  std::vector<int16_t> cushion(kBuffer * kCushionBuffers, 0);
-  if (write(cushion.data(), static_cast<int>(cushion.size()))) return true;
+  if (resumeDevice()) return true;
   closeDevice();
   return false;
+}
+
+bool TonePlayer::Core::pauseDevice() {
+  QuietStderr quiet;
+  return library->drop(pcm) >= 0 && library->prepare(pcm) >= 0;
+}
+
+bool TonePlayer::Core::resumeDevice() {
+  std::vector<int16_t> cushion(kBuffer * kCushionBuffers, 0);
+  return write(cushion.data(), static_cast<int>(cushion.size()));
 }
 
 // Closing the device ends the threads of the sound server's client; what is
@@ -393,6 +452,7 @@ void TonePlayer::Core::fill(int16_t* out, int count, Clock::time_point now) {
     // The first buffer since the device opened starts at the first change
     // asked for meanwhile, so the opening cuts no tone short.
     anchored = true;
+    sounded = false;
     cursor = pending.empty() ? latest : std::min(pending.front().at, latest);
     silenceFrom = cursor;
   } else if (currentHz == 0 && latest - cursor > count) {
@@ -405,6 +465,7 @@ void TonePlayer::Core::fill(int16_t* out, int count, Clock::time_point now) {
     while (!pending.empty() && pending.front().at <= cursor + i) {
       if (pending.front().hz == 0 && currentHz != 0) silenceFrom = cursor + i;
       currentHz = pending.front().hz;
+      if (currentHz != 0) sounded = true;
       pending.pop_front();
     }
     if (currentHz <= 0 || currentHz >= kRate / 2) {

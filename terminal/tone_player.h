@@ -8,8 +8,9 @@
 // own sample, so a tone lasts as long as the calls around it say, to the
 // sample, and one follows the other without a gap. The device is open only
 // while tones may sound: it opens ahead of them (expect()) or on the first
-// tone, and closes once a silence has lasted (linger), so that no thread
-// wakes while nothing sounds. A tone asked for while the device is still
+// tone, pauses while nothing sounds (nothing yet since it opened, or a
+// silence of a second), and closes once a silence has lasted (linger), so
+// that no thread wakes while nothing sounds. A tone asked for while the device is still
 // opening is not cut short: the tones of that opening play as late as the
 // opening took, each as long as asked. With no audio library or device,
 // or with the sound turned off, every call does nothing and the program

@@ -311,6 +311,76 @@ TEST(TonePlayer, ClosesTheDeviceInALastingSilenceAndReopensForTheNextTone) {
   expectErrorThenCorrect(readSamples(file));
 }
 
+// The recording split at its first silence of half a second or more: what
+// came before it and what came after.
+std::pair<std::vector<int16_t>, std::vector<int16_t>> splitAtLongSilence(
+    const std::vector<int16_t>& samples) {
+  const size_t longest = TonePlayer::kSampleRate / 2;
+  size_t zeros = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    zeros = samples[i] == 0 ? zeros + 1 : 0;
+    if (zeros == longest)
+      return {{samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(i)},
+              {samples.begin() + static_cast<std::ptrdiff_t>(i), samples.end()}};
+  }
+  return {samples, {}};
+}
+
+struct PauseCase {
+  const char* name;
+  bool soundFirst;  // a sequence sounded before the silence
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+class TonePlayerPause : public ::testing::TestWithParam<PauseCase> {};
+
+// Error, a 200 ms pause and correct, as a punctual caller plays them.
+void playErrorThenCorrect(TonePlayer& player) {
+  WallClockPlatform platform(player);
+  Console con(platform);
+  toneError(con);
+  con.delayMs(200);
+  toneCorrect(con);
+  con.delayMs(100);
+}
+
+// An open device with nothing to sound (nothing since it opened, or a
+// silence of a second after the tones) pauses: it stays open, no thread
+// wakes, and the next sequence plays every step at its length.
+TEST_P(TonePlayerPause, AnOpenDeviceInSilenceWakesNoThreadAndPlaysOnExactly) {
+  const PauseCase& c = GetParam();
+  TestFolder folder;
+  std::string file = folder.file("paused.raw");
+  {
+    ScopedEnv device(test_audio::recordingDevice(folder.path(), file));
+    TonePlayer player(recordingSettings());
+    player.expect();
+    ASSERT_TRUE(within2s([&] { return player.deviceOpen(); })) << "the device did not open";
+    if (c.soundFirst) playErrorThenCorrect(player);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.soundFirst ? 1300 : 100));
+    long before = otherThreadsSwitches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(otherThreadsSwitches() - before, 0) << "a thread woke in silence";
+    EXPECT_TRUE(player.deviceOpen()) << "closed before the linger time";
+    playErrorThenCorrect(player);
+    player.drain(1000);
+    player.close();
+  }
+  auto [first, second] = splitAtLongSilence(readSamples(file));
+  if (c.soundFirst) {
+    expectErrorThenCorrect(first);
+    expectErrorThenCorrect(second);
+  } else {
+    expectErrorThenCorrect(second.empty() ? first : second);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TonePlayer, TonePlayerPause,
+                         ::testing::Values(PauseCase{"NothingSoundedSinceItOpened", false},
+                                           PauseCase{"ASecondOfSilenceAfterTones", true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 // drain() returns once the device has taken the last change asked for.
 TEST(TonePlayer, DrainWaitsUntilTheDeviceHasTakenTheLastChange) {
   TestFolder folder;

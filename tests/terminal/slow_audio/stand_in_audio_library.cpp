@@ -77,6 +77,9 @@ int snd_pcm_recover(snd_pcm_t* pcm, int err, int silent) {
   return real<decltype(&snd_pcm_recover)>("snd_pcm_recover")(pcm, err, silent);
 }
 int snd_pcm_drop(snd_pcm_t* pcm) { return real<decltype(&snd_pcm_drop)>("snd_pcm_drop")(pcm); }
+int snd_pcm_prepare(snd_pcm_t* pcm) {
+  return real<decltype(&snd_pcm_prepare)>("snd_pcm_prepare")(pcm);
+}
 int snd_pcm_close(snd_pcm_t* pcm) { return real<decltype(&snd_pcm_close)>("snd_pcm_close")(pcm); }
 
 }  // extern "C"
