@@ -103,6 +103,8 @@ struct TonePlayer::Core {
   void run();
   bool openDevice();
   void closeDevice();
+  // Closes the device and stays silent for good; needs mutex, held by lock.
+  void giveUp(std::unique_lock<std::mutex>& lock);
   // Stops the device where it stands and readies it for the next samples:
   // a paused device wakes no thread.
   bool pauseDevice();
@@ -318,14 +320,7 @@ void TonePlayer::Core::run() {
       lock.unlock();
       bool resumed = resumeDevice();
       lock.lock();
-      if (!resumed) {
-        lock.unlock();
-        closeDevice();
-        lock.lock();
-        open = false;
-        failed = true;
-        pending.clear();
-      }
+      if (!resumed) giveUp(lock);
       continue;
     }
     if (mayPauseLocked()) {
@@ -334,9 +329,10 @@ void TonePlayer::Core::run() {
       lock.lock();
       if (pausedNow) {
         paused = true;
-        continue;
+      } else {
+        giveUp(lock);
       }
-      // A device that cannot pause is fed silence until it closes.
+      continue;
     }
     // A buffer is worked out once the timeline, lead behind the clock, has
     // passed its end: every change in it is known by then.
@@ -351,15 +347,7 @@ void TonePlayer::Core::run() {
     lock.unlock();
     bool written = write(buffer.data(), kBuffer);
     lock.lock();
-    if (!written) {
-      // The device went away (a sound server that ended): silence for good.
-      lock.unlock();
-      closeDevice();
-      lock.lock();
-      open = false;
-      failed = true;
-      pending.clear();
-    }
+    if (!written) giveUp(lock);
   }
   if (open) {
     lock.unlock();
@@ -412,6 +400,17 @@ bool TonePlayer::Core::resumeDevice() {
 
 // Closing the device ends the threads of the sound server's client; what is
 // still queued is dropped, never waited for.
+// The device went away (a sound server that ended): silence for good.
+void TonePlayer::Core::giveUp(std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  closeDevice();
+  lock.lock();
+  open = false;
+  paused = false;
+  failed = true;
+  pending.clear();
+}
+
 void TonePlayer::Core::closeDevice() {
   if (pcm == nullptr) return;
   QuietStderr quiet;

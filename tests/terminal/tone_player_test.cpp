@@ -254,6 +254,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordingCase{"OpenedSlowly", false, SLOW_OPEN_AUDIO_LIBRARY}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// Error, a 200 ms pause and correct, as a punctual caller plays them.
+void playErrorThenCorrect(TonePlayer& player) {
+  WallClockPlatform platform(player);
+  Console con(platform);
+  toneError(con);
+  con.delayMs(200);
+  toneCorrect(con);
+  con.delayMs(100);
+}
+
 // Context switches of every thread of this process but the calling one.
 long otherThreadsSwitches() {
   long total = 0;
@@ -298,15 +308,8 @@ TEST(TonePlayer, ClosesTheDeviceInALastingSilenceAndReopensForTheNextTone) {
   first.reset();
   std::string file = folder.file("reopen.raw");
   ScopedEnv recording(test_audio::recordingDevice(folder.path(), file));
-  {
-    WallClockPlatform platform(player);
-    Console con(platform);
-    toneError(con);
-    con.delayMs(200);
-    toneCorrect(con);
-    con.delayMs(100);
-    player.drain(1000);
-  }
+  playErrorThenCorrect(player);
+  player.drain(1000);
   player.close();
   expectErrorThenCorrect(readSamples(file));
 }
@@ -334,16 +337,6 @@ struct PauseCase {
 void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
 
 class TonePlayerPause : public ::testing::TestWithParam<PauseCase> {};
-
-// Error, a 200 ms pause and correct, as a punctual caller plays them.
-void playErrorThenCorrect(TonePlayer& player) {
-  WallClockPlatform platform(player);
-  Console con(platform);
-  toneError(con);
-  con.delayMs(200);
-  toneCorrect(con);
-  con.delayMs(100);
-}
 
 // An open device with nothing to sound (nothing since it opened, or a
 // silence of a second after the tones) pauses: it stays open, no thread
