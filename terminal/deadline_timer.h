@@ -20,15 +20,20 @@ class DeadlineTimer {
   DeadlineTimer& operator=(const DeadlineTimer&) = delete;
 
   // Sets the timer to fire at deadlineMs (milliseconds of the steady
-  // clock); false when the system cannot, and the caller must poll.
+  // clock); false when the system cannot, and the caller must poll. Setting
+  // it again quiets a timer that has fired; one already set for that time
+  // and not yet fired is left as it is.
   bool arm(uint64_t deadlineMs);
-  // The descriptor to poll: readable once the timer has fired.
+  // The descriptor to poll: readable once the timer has fired, until it is
+  // set again.
   int fd() const { return fd_; }
-  // Takes the firing, so that the descriptor is quiet again.
-  void clear();
+  // The caller saw the descriptor readable.
+  void fired() { armed_ = false; }
 
  private:
   int fd_ = -1;
+  bool armed_ = false;
+  uint64_t armedMs_ = 0;
 };
 
 }  // namespace pf

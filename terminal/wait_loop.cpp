@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <string_view>
 
 #include "terminal/signal_watch.h"
@@ -14,8 +16,14 @@ namespace pf {
 
 void WaitLoop::wait(uint64_t deadlineMs, bool forKey) {
   bool polled = false;
+  // The signal pipe is read only when a poll found it readable (or was cut
+  // short by a handler): every wait polls, so no signal waits unseen.
+  bool signalled = false;
   for (;;) {
-    while (int sig = nextSignal()) host_.onSignal(sig);
+    if (signalled) {
+      signalled = false;
+      while (int sig = nextSignal()) host_.onSignal(sig);
+    }
     uint64_t now = steadyMs();
     if (decoder_.pending() && now >= lastByteMs_ + kEscapeWaitMs) decoder_.endOfWait();
     bool hidden = host_.fieldHidden();
@@ -23,23 +31,37 @@ void WaitLoop::wait(uint64_t deadlineMs, bool forKey) {
     if (done && polled) return;
     uint64_t until = done ? now : hidden ? kForever : deadlineMs;
     if (decoder_.pending()) until = std::min(until, lastByteMs_ + kEscapeWaitMs);
-    // A wait that lasts wakes at its deadline through the timer, once: the
-    // kernel lets a poll's own timeout run late by a fraction of its length.
-    // Without the timer, long sleeps are cut into short polls instead.
-    bool timed = until != kForever && until > now && timer_.arm(until);
-    int waitMs = until == kForever || timed
-                     ? -1
-                     : static_cast<int>(std::min<uint64_t>(until - now, kLongestPollMs));
-    if (waitMs != 0) host_.beforeSleep();
+    bool sleeps = until > now;
+    if (sleeps) host_.beforeSleep();
+    // The kernel lets a poll's own timeout run late by a thousandth of its
+    // length: a short wait (an animation's frame) is the poll's timeout, to
+    // the nanosecond, and a longer one wakes at its deadline through the
+    // timer, once. Without the timer, long sleeps are cut into short polls.
+    bool shortWait = sleeps && until != kForever && until - now <= kShortWaitMs;
+    bool timed = sleeps && until != kForever && !shortWait && timer_.arm(until);
+    timespec timeout{0, 0};
+    if (shortWait) {
+      auto left =
+          std::chrono::milliseconds(until) - std::chrono::steady_clock::now().time_since_epoch();
+      auto ns =
+          std::max<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count(), 0);
+      timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    } else if (sleeps && until != kForever && !timed) {
+      uint64_t ms = std::min<uint64_t>(until - now, kLongestPollMs);
+      timeout = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000 * 1000000)};
+    }
+    bool endless = until == kForever || timed;
     pollfd fds[3] = {
         {STDIN_FILENO, POLLIN, 0}, {signalDescriptor(), POLLIN, 0}, {timer_.fd(), POLLIN, 0}};
-    int ready = ::poll(fds, timed ? 3 : 2, waitMs);
+    int ready = ::ppoll(fds, timed ? 3 : 2, endless ? nullptr : &timeout, nullptr);
     polled = true;
-    if (timed && (fds[2].revents & POLLIN)) timer_.clear();
+    if (timed && (fds[2].revents & POLLIN)) timer_.fired();
     if (ready < 0) {
+      signalled = errno == EINTR;
       if (errno == EINTR || errno == EAGAIN) continue;
       throw TerminalGone{};
     }
+    signalled = (fds[1].revents & POLLIN) != 0;
     if (fds[0].revents & POLLIN) {
       readInput();
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {

@@ -39,6 +39,9 @@ class WaitLoop {
   static constexpr int kEscapeWaitMs = 25;
   // The longest poll of a wait where the deadline timer cannot be set.
   static constexpr uint64_t kLongestPollMs = 100;
+  // The longest wait that is the poll's own timeout rather than the
+  // deadline timer's: late by a tenth of a millisecond at most.
+  static constexpr uint64_t kShortWaitMs = 100;
 
   explicit WaitLoop(WaitHost& host) : host_(host) {}
   // Keys decode as typed on a terminal in UTF-8 (or a one-byte set).
