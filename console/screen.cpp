@@ -25,6 +25,19 @@ void Screen::touchRows(int top, int bottom) {
   for (int y = top; y <= bottom; ++y) touch(y);
 }
 
+Screen& Screen::operator=(const Screen& other) {
+  for (size_t y = 0; y < kHeight; ++y) {
+    if (stamps_[y] == other.stamps_[y]) continue;
+    rows_[order_[y]] = other.rows_[other.order_[y]];
+    stamps_[y] = other.stamps_[y];
+  }
+  window_ = other.window_;
+  curX_ = other.curX_;
+  curY_ = other.curY_;
+  attr_ = other.attr_;
+  return *this;
+}
+
 bool Screen::operator==(const Screen& other) const {
   if (window_ != other.window_ || curX_ != other.curX_ || curY_ != other.curY_ ||
       attr_ != other.attr_)

@@ -50,6 +50,10 @@ class Screen {
   static constexpr int kHeight = 25;
 
   Screen();
+  Screen(const Screen&) = default;
+  // Copies only the rows whose stamps differ: a row with the same stamp
+  // holds the same cells already.
+  Screen& operator=(const Screen& other);
 
   // Ignored when the rectangle is empty or leaves the screen; otherwise the
   // window becomes current with the cursor at its (1,1).

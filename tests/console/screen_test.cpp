@@ -395,5 +395,35 @@ TEST(Screen, RowStampsFollowCopiesAndNeverRepeat) {
   }
 }
 
+// An assignment copies only the rows whose stamps differ; the copy shows
+// what the original shows whatever either did since, scrolled rows and a
+// moved cursor included.
+TEST(Screen, AnAssignedScreenShowsWhatItsOriginalShows) {
+  Screen original;
+  Screen copy;
+  auto expectSame = [&](const char* after) {
+    copy = original;
+    EXPECT_TRUE(copy == original) << after << "\n" << copy.picture() << "\n" << original.picture();
+    for (int y = 1; y <= Screen::kHeight; ++y) EXPECT_EQ(copy.rowStamp(y), original.rowStamp(y));
+  };
+  original.writeText("first row");
+  expectSame("a write");
+  // A full-width window scrolls by turning its row order round.
+  for (int i = 0; i < 30; ++i) original.writeLine("line " + std::to_string(i));
+  expectSame("scrolling the whole screen");
+  copy.setWindow(10, 5, 30, 12);
+  copy.writeText("only in the copy");
+  expectSame("writes into the copy alone");
+  original.setWindow(2, 3, 40, 9);
+  original.setBackground(4);
+  original.clearWindow();
+  original.gotoXY(3, 2);
+  original.deleteLine();
+  expectSame("a window cleared and a line deleted");
+  Screen& same = copy;
+  copy = same;
+  EXPECT_TRUE(copy == original) << "assigned to itself";
+}
+
 }  // namespace
 }  // namespace pf
