@@ -2,6 +2,8 @@
 #include "waiting_cpu.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "figure_table.h"
 #include "game_harness.h"
@@ -54,6 +56,31 @@ void addThreads(const std::string& what, const ThreadLedger::Totals& t, const st
       silent ? std::optional<bool>(wakeups <= kSilentWakeups) : std::nullopt);
 }
 
+// The floor under an animation's CPU: the same frames' bytes written at the
+// same times by a bare loop (frame_replay), its CPU seconds per second and
+// wakeups per second; NAN when it could not be measured.
+std::pair<double, double> replayFloor(const std::vector<Frame>& frames) {
+  if (frames.size() < 2) return {NAN, NAN};
+  progress("the title's frames replayed by a bare loop");
+  GameFolder folder;
+  {
+    std::ofstream list(folder.file("frames"));
+    for (const Frame& f : frames)
+      list << f.firstMs - frames.front().firstMs << ' ' << f.bytes << '\n';
+  }
+  e2e::PtyOptions options = optionsFor(FRAME_REPLAY_BIN, folder);
+  options.args = {folder.file("frames").string()};
+  e2e::PtyTerminal t(options);
+  t.waitExit(static_cast<int>(frames.back().firstMs - frames.front().firstMs) + 10000);
+  std::string text = t.screenText();
+  size_t at = text.find("REPLAYED ");
+  if (at == std::string::npos) return {NAN, NAN};
+  std::istringstream figures(text.substr(at + 9));
+  double cpuNs = 0, wallNs = 0, switches = 0;
+  if (!(figures >> cpuNs >> wallNs >> switches) || wallNs <= 0) return {NAN, NAN};
+  return {cpuNs / wallNs, switches * 1e9 / wallNs};
+}
+
 }  // namespace
 
 double busyBaseline() {
@@ -84,6 +111,14 @@ void addWaitingCpu(const StandardGame& g, double busyShare) {
   // look of all 2000 cells.
   addThreads("Title animation (5.5 s)", g.titleThreads, busy, 0.00033);
   add("Title animation (5.5 s), from the frames' CPU stamps", fixed(titleCpu, 5), "report", busy);
+  // What the kernel charges for the same wakeups and writes alone, whatever
+  // a program does between them.
+  auto [floorCpu, floorWakeups] = replayFloor(g.title);
+  double mainCpu = share(g.titleThreads.mainCpuNs, g.titleThreads);
+  add("Title animation (5.5 s), its frames replayed by a bare loop (the floor)",
+      fixed(floorCpu, 5) + " at " + fixed(floorWakeups, 1) + " wakeups/s", "report");
+  add("Title animation (5.5 s), the game's own thread against the floor",
+      fixed(mainCpu / floorCpu, 2) + "x", "report", "floor " + fixed(floorCpu, 5));
   add("Goodbye animation (3 s), all threads", fixed(goodbyeCpu, 5), "report", busy);
 }
 
