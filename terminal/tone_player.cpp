@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -15,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "terminal/alsa_audio_library.h"
+#include "terminal/audio_output.h"
 
 namespace pf {
 
@@ -30,10 +29,10 @@ constexpr size_t kMostPending = 4096;
 // How long a silence lasts before the sound catches up with the clock.
 constexpr std::chrono::milliseconds kCatchUp{1000};
 // What the device is asked to hold: four of the player's buffers.
-constexpr unsigned kDeviceLatencyUs = 40000;
+constexpr int kDeviceLatency = 4 * kBuffer;
 // Silence written ahead of the first buffer after the device opens or runs
 // dry, so that a late wakeup of the player's thread does not run it dry.
-constexpr int kCushionBuffers = 2;
+constexpr int kCushion = 2 * kBuffer;
 
 int64_t samplesIn(std::chrono::milliseconds ms) {
   return static_cast<int64_t>(ms.count()) * kRate / 1000;
@@ -151,8 +150,7 @@ struct TonePlayer::Core {
   int64_t deviceBuffer = 0;
 
   // The player's thread alone.
-  const AlsaAudioLibrary* library = nullptr;
-  snd_pcm_t* pcm = nullptr;
+  std::unique_ptr<AudioOutput> output;
 };
 
 TonePlayer::TonePlayer(const Settings& settings)
@@ -361,27 +359,15 @@ void TonePlayer::Core::run() {
 }
 
 bool TonePlayer::Core::openDevice() {
-  if (library == nullptr) {
-    library = loadAlsaAudioLibrary(settings.library);
-    if (library == nullptr) return false;
+  {
+    QuietStderr quiet;
+    output = openAudioOutput({kRate, kDeviceLatency, kCushion, kBuffer},
+                             {settings.library, settings.device});
   }
-  QuietStderr quiet;
-  if (library->open(&pcm, settings.device, SND_PCM_STREAM_PLAYBACK, 0) < 0) {
-    pcm = nullptr;
-    return false;
-  }
-  // Resampled by the library where the device has another rate.
-  if (library->setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
-                         kDeviceLatencyUs) < 0) {
-    library->close(pcm);
-    pcm = nullptr;
-    return false;
-  }
-  snd_pcm_uframes_t bufferSize = 0, periodSize = 0;
-  if (library->getParams(pcm, &bufferSize, &periodSize) < 0) bufferSize = 0;
+  if (output == nullptr) return false;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    deviceBuffer = static_cast<int64_t>(bufferSize);
+    deviceBuffer = output->bufferSamples();
   }
   if (resumeDevice()) return true;
   closeDevice();
@@ -390,16 +376,14 @@ bool TonePlayer::Core::openDevice() {
 
 bool TonePlayer::Core::pauseDevice() {
   QuietStderr quiet;
-  return library->drop(pcm) >= 0 && library->prepare(pcm) >= 0;
+  return output->pause();
 }
 
 bool TonePlayer::Core::resumeDevice() {
-  std::vector<int16_t> cushion(kBuffer * kCushionBuffers, 0);
+  std::vector<int16_t> cushion(kCushion, 0);
   return write(cushion.data(), static_cast<int>(cushion.size()));
 }
 
-// Closing the device ends the threads of the sound server's client; what is
-// still queued is dropped, never waited for.
 // The device went away (a sound server that ended): silence for good.
 void TonePlayer::Core::giveUp(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
@@ -411,33 +395,15 @@ void TonePlayer::Core::giveUp(std::unique_lock<std::mutex>& lock) {
   pending.clear();
 }
 
+// Closing the device ends the threads of ALSA's sound-server plugin; what
+// is still queued is dropped, never waited for.
 void TonePlayer::Core::closeDevice() {
-  if (pcm == nullptr) return;
+  if (output == nullptr) return;
   QuietStderr quiet;
-  library->drop(pcm);
-  library->close(pcm);
-  pcm = nullptr;
+  output.reset();
 }
 
-bool TonePlayer::Core::write(const int16_t* out, int count) {
-  int recoveries = 0;
-  while (count > 0) {
-    snd_pcm_sframes_t n = library->writei(pcm, out, static_cast<snd_pcm_uframes_t>(count));
-    if (n >= 0) {
-      out += n;
-      count -= static_cast<int>(n);
-      continue;
-    }
-    // Run dry (the thread was late) or suspended: start again, behind a
-    // new cushion of silence.
-    if (++recoveries > 3 || library->recover(pcm, static_cast<int>(n), 1) < 0) return false;
-    if (n == -EPIPE) {
-      std::vector<int16_t> cushion(kBuffer * kCushionBuffers, 0);
-      library->writei(pcm, cushion.data(), cushion.size());
-    }
-  }
-  return true;
-}
+bool TonePlayer::Core::write(const int16_t* out, int count) { return output->write(out, count); }
 
 // The buffer covers the timeline from cursor on. While tones sound the
 // cursor runs on by whole buffers, so that every change lands exactly its

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The speaker: a square wave on the system's audio device through ALSA's
-// libasound, which is loaded and opened on a thread of the player's own,
-// never on the caller's: a call to play() returns at once, whatever the
-// device costs.
+// The speaker: a square wave on the user's sound server (PulseAudio, or
+// PipeWire's pulse server, spoken to by a client of our own) or, where none
+// listens, on ALSA's device through libasound. The output is found, loaded
+// and opened on a thread of the player's own, never on the caller's: a call
+// to play() returns at once, whatever the device costs.
 //
 // Each pitch change is stamped with the time of the call and lands at its
 // own sample, so a tone lasts as long as the calls around it say, to the
@@ -10,11 +11,11 @@
 // while tones may sound: it opens ahead of them (expect()) or on the first
 // tone, pauses while nothing sounds (nothing yet since it opened, or a
 // silence of a second), and closes once a silence has lasted (linger), so
-// that no thread wakes while nothing sounds. A tone asked for while the device is still
-// opening is not cut short: the tones of that opening play as late as the
-// opening took, each as long as asked. With no audio library or device,
-// or with the sound turned off, every call does nothing and the program
-// plays on in silence.
+// that no thread wakes while nothing sounds. A tone asked for while the
+// device is still opening is not cut short: the tones of that opening play
+// as late as the opening took, each as long as asked. With no sound server,
+// audio library or device, a server that refuses the stream, or the sound
+// turned off, every call does nothing and the program plays on in silence.
 #pragma once
 
 #include <atomic>
@@ -28,7 +29,7 @@ class TonePlayer {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // The audio library's run-time name (its soname).
+  // ALSA's library's run-time name (its soname).
   static constexpr const char* kAudioLibrary = "libasound.so.2";
   static constexpr int kSampleRate = 48000;
   // 480 samples are 10 ms: the player hands the device 10 ms at a time.
@@ -37,10 +38,11 @@ class TonePlayer {
   static constexpr std::chrono::milliseconds kLongestClose{50};
 
   struct Settings {
-    // Off: the library is never loaded and the device never opened.
+    // Off: no output is looked for, the library never loaded.
     bool sound = true;
     const char* library = kAudioLibrary;
-    // The ALSA device: its `default` is the sound server or the card.
+    // The ALSA device, where no sound server listens: its `default` is the
+    // card, or a server that the server's own ALSA plugin reaches.
     const char* device = "default";
     // How long a silence lasts before the device closes.
     std::chrono::milliseconds linger{4000};

@@ -72,9 +72,11 @@ std::vector<std::string> childEnvironment(const PtyOptions& options) {
   env.push_back("TERM=" + options.term);
   env.push_back("LANG=" + options.locale);
   env.push_back("LC_ALL=" + options.locale);
-  // Tests make no sound: ALSA's default device is one that sounds nothing.
+  // Tests make no sound: ALSA's default device is one that sounds nothing,
+  // and no sound server is found, whatever listens on this machine.
   env.push_back("ALSA_CONFIG_PATH=" +
                 (std::filesystem::path(__FILE__).parent_path() / "null_device.asoundrc").string());
+  env.push_back("PULSE_SERVER=unix:/nonexistent/pf-no-sound-server");
   // A setting asked for replaces one of the same name.
   for (const std::string& extra : options.env) {
     std::string name = extra.substr(0, extra.find('=') + 1);

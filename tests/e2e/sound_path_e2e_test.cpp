@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The game's sound on real paths of the test's own: ALSA's null device and a
-// PulseAudio server with a null sink, reached through ALSA's plugin. The
+// PulseAudio server with a null sink, reached by the game's own client. The
 // tones reach the server, and a terminal game maps no graphics library.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -57,10 +57,10 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 class SoundPath : public ::testing::TestWithParam<PathCase> {};
 
 // With the device open (the game opens it after its first frame), the
-// process maps the audio library and, through the sound server's plugin,
-// whatever that needs, but none of a graphics stack. Debian's PulseAudio
-// client library links libX11 and libxcb (for the server's address in an X
-// session), so those two come with that path and with no other.
+// process maps ALSA's library where no server listens, and no library at
+// all where one does: it speaks to the server itself, so Debian's PulseAudio
+// client library, which links libX11 and libxcb, is never loaded. Neither
+// path maps any of a graphics stack.
 TEST_P(SoundPath, TheOpenDeviceMapsNoGraphicsLibrary) {
   const PathCase& c = GetParam();
   DataFolder folder;
@@ -69,6 +69,7 @@ TEST_P(SoundPath, TheOpenDeviceMapsNoGraphicsLibrary) {
   if (c.server) {
     server = std::make_unique<test_audio::PulseServer>();
     if (!server->ready()) GTEST_SKIP() << "the PulseAudio server did not start";
+    // ALSA's default is the server too, had the game fallen back on ALSA.
     options.env.push_back(test_audio::pulseDevice(folder.path));
     options.env.push_back(server->serverSetting());
   } else {
@@ -77,12 +78,12 @@ TEST_P(SoundPath, TheOpenDeviceMapsNoGraphicsLibrary) {
   PtyTerminal t(options);
   ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) << t.screenText();
   pid_t pid = t.programPid();
-  ASSERT_TRUE(t.waitUntil([&] { return !mapped(pid, {"libasound.so"}).empty(); }, 5000))
-      << "the game did not load the audio library";
   if (server) {
     ASSERT_TRUE(t.waitUntil([&] { return !server->sinkInputs().empty(); }, 5000))
         << "the game's stream never reached the server";
-    EXPECT_FALSE(mapped(pid, {"libpulse.so"}).empty()) << "the server's own client is used";
+  } else {
+    ASSERT_TRUE(t.waitUntil([&] { return !mapped(pid, {"libasound.so"}).empty(); }, 5000))
+        << "the game did not load the audio library";
   }
   EXPECT_EQ(joined(mapped(pid, c.absent)), "");
   t.send("\x03");
@@ -97,10 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                {"libX11", "libxcb", "libwayland", "libdrm", "libgbm", "libdecor",
                                 "libxkbcommon", "libGL", "libEGL", "libSDL2"}},
-                      PathCase{"PulseAudioServer",
-                               true,
-                               {"libwayland", "libdrm", "libgbm", "libdecor", "libxkbcommon",
-                                "libGL", "libEGL", "libSDL2"}}),
+                      PathCase{
+                          "PulseAudioServer",
+                          true,
+                          {"libasound", "libpulse", "libX11", "libxcb", "libwayland", "libdrm",
+                           "libgbm", "libdecor", "libxkbcommon", "libGL", "libEGL", "libSDL2"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The error tone of a missed word, recorded from the server's null sink:

@@ -53,7 +53,15 @@ inline std::string missingDevice(const fs::path& folder) {
   return alsaConfig(folder, "missing", "type hw\ncard 31");
 }
 
-// The sound server named by PULSE_SERVER, through ALSA's PulseAudio plugin.
+// No sound server: PULSE_SERVER names a socket in the test's folder that is
+// not there, so that a program given it uses ALSA's device even on a
+// machine whose own server listens in $XDG_RUNTIME_DIR.
+inline std::string noSoundServer(const fs::path& folder) {
+  return "PULSE_SERVER=unix:" + (folder / "no-sound-server").string();
+}
+
+// The sound server named by PULSE_SERVER, through ALSA's PulseAudio plugin
+// (where the program's own client finds no server).
 inline std::string pulseDevice(const fs::path& folder) {
   return alsaConfig(folder, "pulse", "type pulse");
 }
@@ -63,22 +71,24 @@ inline std::string pulseDevice(const fs::path& folder) {
 // with its folder, when the object goes.
 class PulseServer {
  public:
-  PulseServer() {
+  // Anonymous: any client may play; otherwise only one with the server's
+  // cookie or of its user.
+  explicit PulseServer(bool anonymous = true) {
     std::string pattern = (fs::temp_directory_path() / "pf-pulse-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
     socket_ = folder_ / "native";
-    std::vector<std::string> args = {
-        "pulseaudio",
-        "--daemonize=no",
-        "-n",
-        "--exit-idle-time=-1",
-        "--use-pid-file=no",
-        "--log-target=file:" + (folder_ / "log").string(),
-        "-L",
-        "module-null-sink sink_name=test rate=48000 channels=1",
-        "-L",
-        "module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()};
+    std::vector<std::string> args = {"pulseaudio",
+                                     "--daemonize=no",
+                                     "-n",
+                                     "--exit-idle-time=-1",
+                                     "--use-pid-file=no",
+                                     "--log-target=file:" + (folder_ / "log").string(),
+                                     "-L",
+                                     "module-null-sink sink_name=test rate=48000 channels=1",
+                                     "-L",
+                                     std::string("module-native-protocol-unix auth-anonymous=") +
+                                         (anonymous ? "1" : "0") + " socket=" + socket_.string()};
     std::vector<std::string> env = {
         "PATH=/usr/bin:/bin", "HOME=" + folder_.string(), "XDG_RUNTIME_DIR=" + folder_.string(),
         "XDG_CONFIG_HOME=" + folder_.string(), "PULSE_RUNTIME_PATH=" + folder_.string()};
@@ -114,6 +124,7 @@ class PulseServer {
     if (pid_ > 0) ::kill(pid_, SIGCONT);
   }
   const fs::path& folder() const { return folder_; }
+  const fs::path& socket() const { return socket_; }
   // What a client of this server needs in its environment.
   std::string serverSetting() const { return "PULSE_SERVER=unix:" + socket_.string(); }
   // Starts a PulseAudio tool (pactl, parec) against this server, its output

@@ -225,6 +225,7 @@ TEST_P(TonePlayerRecording, RecordsTheToneSequencesWithoutGaps) {
   std::string file = folder.file("tones.raw");
   {
     ScopedEnv device(test_audio::recordingDevice(folder.path(), file));
+    ScopedEnv alsaOnly(test_audio::noSoundServer(folder.path()));
     TonePlayer::Settings settings = recordingSettings();
     settings.library = c.library;
     TonePlayer player(settings);
@@ -287,6 +288,7 @@ long otherThreadsSwitches() {
 TEST(TonePlayer, ClosesTheDeviceInALastingSilenceAndReopensForTheNextTone) {
   TestFolder folder;
   auto first = std::make_unique<ScopedEnv>(test_audio::nullDevice(folder.path()));
+  ScopedEnv alsaOnly(test_audio::noSoundServer(folder.path()));
   TonePlayer::Settings settings = recordingSettings();
   settings.linger = std::chrono::milliseconds(300);
   TonePlayer player(settings);
@@ -347,6 +349,7 @@ TEST_P(TonePlayerPause, AnOpenDeviceInSilenceWakesNoThreadAndPlaysOnExactly) {
   std::string file = folder.file("paused.raw");
   {
     ScopedEnv device(test_audio::recordingDevice(folder.path(), file));
+    ScopedEnv alsaOnly(test_audio::noSoundServer(folder.path()));
     TonePlayer player(recordingSettings());
     player.expect();
     ASSERT_TRUE(within2s([&] { return player.deviceOpen(); })) << "the device did not open";
@@ -379,6 +382,7 @@ TEST(TonePlayer, DrainWaitsUntilTheDeviceHasTakenTheLastChange) {
   TestFolder folder;
   {
     ScopedEnv device(test_audio::nullDevice(folder.path()));
+    ScopedEnv alsaOnly(test_audio::noSoundServer(folder.path()));
     TonePlayer player;
     player.expect();
     ASSERT_TRUE(within2s([&] { return player.deviceOpen(); }));
@@ -408,6 +412,7 @@ TEST_P(TonePlayerSilent, PlaysOnSilently) {
   const SilentCase& c = GetParam();
   TestFolder folder;
   ScopedEnv device(c.device(folder.path()));
+  ScopedEnv alsaOnly(test_audio::noSoundServer(folder.path()));
   TonePlayer::Settings settings;
   settings.library = c.library;
   TonePlayer player(settings);
@@ -445,6 +450,7 @@ bool libraryLoaded() {
   {
     TestFolder folder;
     ScopedEnv device(test_audio::nullDevice(folder.path()));
+    ScopedEnv alsaOnly(test_audio::noSoundServer(folder.path()));
     TonePlayer::Settings off;
     off.sound = false;
     if (libraryLoaded()) fault = "the library was loaded before any player";

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#include "terminal/alsa_output.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "terminal/alsa_audio_library.h"
+
+namespace pf {
+
+namespace {
+
+class AlsaOutput final : public AudioOutput {
+ public:
+  AlsaOutput(const AlsaAudioLibrary& library, snd_pcm_t* pcm, const AudioFormat& format,
+             int64_t bufferSamples)
+      : library_(library), pcm_(pcm), format_(format), bufferSamples_(bufferSamples) {}
+  // What is still queued is dropped, never waited for.
+  ~AlsaOutput() override {
+    library_.drop(pcm_);
+    library_.close(pcm_);
+  }
+  AlsaOutput(const AlsaOutput&) = delete;
+  AlsaOutput& operator=(const AlsaOutput&) = delete;
+
+  int64_t bufferSamples() const override { return bufferSamples_; }
+
+  bool write(const int16_t* out, int count) override {
+    int recoveries = 0;
+    while (count > 0) {
+      snd_pcm_sframes_t n = library_.writei(pcm_, out, static_cast<snd_pcm_uframes_t>(count));
+      if (n >= 0) {
+        out += n;
+        count -= static_cast<int>(n);
+        continue;
+      }
+      // Run dry (the player was late) or suspended: start again, behind a
+      // new cushion of silence.
+      if (++recoveries > 3 || library_.recover(pcm_, static_cast<int>(n), 1) < 0) return false;
+      if (n == -EPIPE) {
+        std::vector<int16_t> cushion(static_cast<size_t>(format_.cushionSamples), 0);
+        library_.writei(pcm_, cushion.data(), cushion.size());
+      }
+    }
+    return true;
+  }
+
+  bool pause() override { return library_.drop(pcm_) >= 0 && library_.prepare(pcm_) >= 0; }
+
+ private:
+  const AlsaAudioLibrary& library_;
+  snd_pcm_t* pcm_;
+  const AudioFormat format_;
+  const int64_t bufferSamples_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> openAlsaOutput(const AudioFormat& format, const AlsaChoice& alsa) {
+  const AlsaAudioLibrary* library = loadAlsaAudioLibrary(alsa.library);
+  if (library == nullptr) return nullptr;
+  snd_pcm_t* pcm = nullptr;
+  if (library->open(&pcm, alsa.device, SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+  // Resampled by the library where the device has another rate.
+  auto latencyUs =
+      static_cast<unsigned>(static_cast<int64_t>(format.latencySamples) * 1000000 / format.rate);
+  if (library->setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                         static_cast<unsigned>(format.rate), 1, latencyUs) < 0) {
+    library->close(pcm);
+    return nullptr;
+  }
+  snd_pcm_uframes_t bufferSize = 0, periodSize = 0;
+  if (library->getParams(pcm, &bufferSize, &periodSize) < 0) bufferSize = 0;
+  return std::make_unique<AlsaOutput>(*library, pcm, format, static_cast<int64_t>(bufferSize));
+}
+
+}  // namespace pf

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#include "terminal/audio_output.h"
+
+#include <cerrno>
+#include <string>
+
+#include "terminal/alsa_output.h"
+#include "terminal/sound_server_settings.h"
+#include "terminal/sound_server_stream.h"
+
+namespace pf {
+
+std::unique_ptr<AudioOutput> openAudioOutput(const AudioFormat& format, const AlsaChoice& alsa) {
+  std::string socket = sound_server::findSocket();
+  if (!socket.empty()) {
+    SoundServerOpening opening = openSoundServerStream(socket, sound_server::readCookie(), format,
+                                                       program_invocation_short_name);
+    if (opening.answered) return std::move(opening.stream);
+  }
+  return openAlsaOutput(format, alsa);
+}
+
+}  // namespace pf

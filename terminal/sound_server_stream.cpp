@@ -1,0 +1,399 @@
+// SPDX-License-Identifier: MIT
+#include "terminal/sound_server_stream.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "terminal/sound_server_packet.h"
+
+namespace pf {
+
+namespace {
+
+namespace ss = sound_server;
+using Clock = std::chrono::steady_clock;
+
+// The protocol version this client speaks; what it sends depends on the
+// version both sides speak. No flag bits: no shared memory, the samples
+// travel in the frames themselves.
+constexpr uint32_t kOurVersion = 32;
+constexpr uint32_t kVersionMask = 0xFFFF;
+// The oldest version whose messages this client knows (2008's servers).
+constexpr uint32_t kOldestVersion = 13;
+// Sample formats: 16-bit little-endian and big-endian.
+constexpr uint8_t kS16LE = 3;
+constexpr uint8_t kS16BE = 4;
+constexpr uint32_t kFullVolume = 0x10000;
+// The longest the stream's removal is waited for as it closes.
+constexpr std::chrono::milliseconds kDeleteWait{20};
+
+// A control packet from the server.
+struct Packet {
+  uint32_t command = 0;
+  uint32_t tag = 0;
+  std::vector<uint8_t> payload;  // the values after the command and tag
+  ss::PacketReader values() const { return {payload.data(), payload.size()}; }
+};
+
+enum class Got { packet, nothing, broken };
+
+class Connection {
+ public:
+  explicit Connection(int fd) : fd_(fd) {}
+  ~Connection() { ::close(fd_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Sends the bytes whole by the deadline; with this process's credentials
+  // when asked.
+  bool send(const std::vector<uint8_t>& bytes, Clock::time_point deadline, bool credentials) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+      ssize_t n = credentials ? sendWithCredentials(bytes)
+                              : ::send(fd_, bytes.data() + sent, bytes.size() - sent,
+                                       MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent += static_cast<size_t>(n);
+        credentials = false;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait(POLLOUT, deadline)) continue;
+      return false;
+    }
+    return true;
+  }
+
+  // The next control packet, if one comes by the deadline (a deadline in the
+  // past takes only what has come already).
+  Got next(Clock::time_point deadline, Packet& packet) {
+    for (;;) {
+      if (held_ >= ss::kDescriptorSize) {
+        ss::Descriptor d = ss::readDescriptor(in_.data());
+        // Streams of ours only play: nothing comes on another channel.
+        if (d.channel != ss::kControlChannel || d.length < 10 || d.length > ss::kLongestPacket)
+          return Got::broken;
+        size_t whole = ss::kDescriptorSize + d.length;
+        if (held_ >= whole) {
+          ss::PacketReader head(in_.data() + ss::kDescriptorSize, 10);
+          if (!head.u32(packet.command) || !head.u32(packet.tag)) return Got::broken;
+          packet.payload.assign(in_.begin() + ss::kDescriptorSize + 10,
+                                in_.begin() + static_cast<std::ptrdiff_t>(whole));
+          std::memmove(in_.data(), in_.data() + whole, held_ - whole);
+          held_ -= whole;
+          return Got::packet;
+        }
+      }
+      ssize_t n = ::recv(fd_, in_.data() + held_, in_.size() - held_, MSG_DONTWAIT);
+      if (n > 0) {
+        held_ += static_cast<size_t>(n);
+        continue;
+      }
+      if (n == 0) return Got::broken;  // the server went away
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return Got::broken;
+      if (Clock::now() >= deadline) return Got::nothing;
+      if (!wait(POLLIN, deadline)) return Got::nothing;
+    }
+  }
+
+ private:
+  ssize_t sendWithCredentials(const std::vector<uint8_t>& bytes) {
+    struct ucred credentials {
+      ::getpid(), ::getuid(), ::getgid()
+    };
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(credentials))] = {};
+    iovec data{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_CREDENTIALS;
+    header->cmsg_len = CMSG_LEN(sizeof(credentials));
+    std::memcpy(CMSG_DATA(header), &credentials, sizeof(credentials));
+    return ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+
+  // Whether the socket is ready for events before the deadline.
+  bool wait(short events, Clock::time_point deadline) {
+    for (;;) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{fd_, events, 0};
+      int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+      if (n > 0) return true;  // ready, or hung up: the next call says which
+      if (n < 0 && errno != EINTR) return false;
+    }
+  }
+
+  int fd_;
+  std::vector<uint8_t> in_ = std::vector<uint8_t>(ss::kDescriptorSize + ss::kLongestPacket);
+  size_t held_ = 0;
+};
+
+class Stream final : public AudioOutput {
+ public:
+  Stream(std::unique_ptr<Connection> connection, const AudioFormat& format)
+      : connection_(std::move(connection)), format_(format) {}
+  ~Stream() override {
+    if (broken_ || !created_) return;
+    // Removed from the server's lists at once, rather than when it notices
+    // the connection closed; never waited for long.
+    uint32_t tag = nextTag_++;
+    if (send(ss::PacketWriter(ss::kDeletePlaybackStream, tag).u32(channel_)))
+      awaitReply(tag, Clock::now() + kDeleteWait, nullptr);
+  }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  bool logIn(const ss::Cookie& cookie, const char* clientName);
+  bool create();
+
+  int64_t bufferSamples() const override { return bufferSamples_; }
+  bool write(const int16_t* samples, int count) override;
+  bool pause() override;
+
+ private:
+  bool send(ss::PacketWriter& packet, bool credentials = false) {
+    if (broken_) return false;
+    broken_ = !connection_->send(packet.frame(), Clock::now() + ss::kReplyWait, credentials);
+    return !broken_;
+  }
+  // Reads packets until the reply to tag comes (its values into reply),
+  // handling those before it.
+  bool awaitReply(uint32_t tag, Clock::time_point deadline, Packet* reply);
+  // Takes what the server has sent meanwhile; with a deadline ahead, waits
+  // until then for one packet at least.
+  bool takeAll(Clock::time_point deadline);
+  // A packet that answers none of the awaited requests.
+  bool handle(const Packet& packet);
+  bool fail() { return broken_ = true, false; }
+
+  std::unique_ptr<Connection> connection_;
+  const AudioFormat format_;
+  bool broken_ = false;
+  bool created_ = false;
+  bool corked_ = false;
+  uint32_t version_ = 0;
+  uint32_t nextTag_ = 0;
+  // Requests whose replies are taken as they come (the uncork's).
+  std::vector<uint32_t> unanswered_;
+  uint32_t channel_ = 0;
+  // Bytes the server has asked for and not yet been sent.
+  int64_t room_ = 0;
+  int64_t bufferSamples_ = 0;
+};
+
+bool Stream::awaitReply(uint32_t tag, Clock::time_point deadline, Packet* reply) {
+  Packet packet;
+  while (!broken_) {
+    Got got = connection_->next(deadline, packet);
+    if (got != Got::packet) return fail();  // gone, garbled, or too slow
+    if (packet.command == ss::kReply && packet.tag == tag) {
+      if (reply != nullptr) *reply = std::move(packet);
+      return true;
+    }
+    if (!handle(packet)) return fail();
+  }
+  return false;
+}
+
+bool Stream::handle(const Packet& packet) {
+  ss::PacketReader values = packet.values();
+  uint32_t channel = 0;
+  switch (packet.command) {
+    case ss::kReply: {
+      auto known = std::find(unanswered_.begin(), unanswered_.end(), packet.tag);
+      if (known == unanswered_.end()) return false;  // a reply to nothing asked
+      unanswered_.erase(known);
+      return true;
+    }
+    case ss::kError:
+      return false;  // every request of ours should succeed
+    case ss::kRequest: {
+      uint32_t bytes = 0;
+      if (!values.u32(channel) || !values.u32(bytes)) return false;
+      if (created_ && channel == channel_) room_ += bytes;
+      return true;
+    }
+    case ss::kPlaybackStreamKilled:
+      if (!values.u32(channel)) return false;
+      return !(created_ && channel == channel_);
+    default:
+      return true;  // news of the server's that this stream needs not
+  }
+}
+
+bool Stream::takeAll(Clock::time_point deadline) {
+  Packet packet;
+  for (;;) {
+    Got got = connection_->next(deadline, packet);
+    if (got == Got::nothing) return true;
+    if (got == Got::broken || !handle(packet)) return fail();
+    deadline = Clock::time_point::min();  // one has come: take the rest without waiting
+  }
+}
+
+bool Stream::logIn(const ss::Cookie& cookie, const char* clientName) {
+  uint32_t tag = nextTag_++;
+  ss::PacketWriter auth(ss::kAuth, tag);
+  auth.u32(kOurVersion).bytes(cookie.data(), cookie.size());
+  bool sent = send(auth, true);
+  Packet reply;
+  if (!sent || !awaitReply(tag, Clock::now() + ss::kReplyWait, &reply)) return false;
+  uint32_t theirs = 0;
+  ss::PacketReader values = reply.values();
+  if (!values.u32(theirs)) return fail();
+  version_ = std::min(kOurVersion, theirs & kVersionMask);
+  if (version_ < kOldestVersion) return fail();
+
+  tag = nextTag_++;
+  ss::PacketWriter name(ss::kSetClientName, tag);
+  name.textProperties({{"application.name", clientName}});
+  return send(name) && awaitReply(tag, Clock::now() + ss::kReplyWait, nullptr);
+}
+
+bool Stream::create() {
+  auto bytes = [](int samples) { return static_cast<uint32_t>(samples) * 2; };
+  uint32_t tag = nextTag_++;
+  ss::PacketWriter p(ss::kCreatePlaybackStream, tag);
+  p.monoSampleSpec(std::endian::native == std::endian::big ? kS16BE : kS16LE,
+                   static_cast<uint32_t>(format_.rate))
+      .monoChannelMap()
+      .u32(ss::kNoIndex)  // the default sink
+      .string(nullptr)
+      .u32(bytes(format_.latencySamples) * 4)  // the most it holds
+      .boolean(false)                          // not corked
+      .u32(bytes(format_.latencySamples))      // what it keeps queued
+      .u32(bytes(format_.cushionSamples))      // queued before it plays
+      .u32(bytes(format_.chunkSamples))        // the least it asks for
+      .u32(0)                                  // synchronised with no other stream
+      .monoVolume(kFullVolume);
+  // Remapping, remixing, fixed format, rate and channels, unmovable,
+  // variable rate: none.
+  for (int i = 0; i < 7; ++i) p.boolean(false);
+  p.boolean(false)     // not muted
+      .boolean(false)  // the latency as asked, not adjusted
+      .textProperties({{"media.name", "Tones"}, {"media.role", "game"}});
+  if (version_ >= 14) p.boolean(false).boolean(false);  // volume not set; requests as usual
+  // Mute not set; may suspend the sink; created even on a suspended sink.
+  if (version_ >= 15) p.boolean(false).boolean(false).boolean(false);
+  if (version_ >= 17) p.boolean(false);  // the volume is not relative
+  if (version_ >= 18) p.boolean(false);  // no passthrough
+  if (version_ >= 21) p.u8(0);           // the sample spec above, no list of formats
+  Packet reply;
+  if (!send(p) || !awaitReply(tag, Clock::now() + ss::kReplyWait, &reply)) return false;
+  ss::PacketReader values = reply.values();
+  uint32_t index = 0, missing = 0, longest = 0, queued = 0;
+  if (!values.u32(channel_) || !values.u32(index) || !values.u32(missing) || !values.u32(longest) ||
+      !values.u32(queued))
+    return fail();
+  created_ = true;
+  room_ = missing;
+  bufferSamples_ = std::min<int64_t>(queued / 2, format_.rate);
+  return true;
+}
+
+bool Stream::write(const int16_t* samples, int count) {
+  if (broken_) return false;
+  if (corked_) {
+    uint32_t tag = nextTag_++;
+    if (!send(ss::PacketWriter(ss::kCorkPlaybackStream, tag).u32(channel_).boolean(false)))
+      return false;
+    unanswered_.push_back(tag);
+    corked_ = false;
+  }
+  if (!takeAll(Clock::time_point::min())) return false;
+  const auto* from = reinterpret_cast<const uint8_t*>(samples);
+  size_t left = static_cast<size_t>(count) * 2;
+  Clock::time_point deadline = Clock::now() + ss::kRoomWait;
+  std::vector<uint8_t> frame;
+  while (left > 0) {
+    if (room_ < 2) {
+      if (Clock::now() >= deadline || !takeAll(deadline)) return fail();
+      continue;
+    }
+    size_t n = std::min(left, static_cast<size_t>(room_)) & ~static_cast<size_t>(1);
+    frame.clear();
+    ss::putDescriptor(frame, static_cast<uint32_t>(n), channel_);
+    frame.insert(frame.end(), from, from + n);
+    if (!connection_->send(frame, deadline, false)) return fail();
+    from += n;
+    left -= n;
+    room_ -= static_cast<int64_t>(n);
+  }
+  return true;
+}
+
+// Corked, the server's sink may go idle; flushed, what is queued is gone,
+// and the next write starts the stream behind its cushion.
+bool Stream::pause() {
+  if (broken_) return false;
+  uint32_t cork = nextTag_++;
+  uint32_t flush = nextTag_++;
+  if (!send(ss::PacketWriter(ss::kCorkPlaybackStream, cork).u32(channel_).boolean(true)) ||
+      !send(ss::PacketWriter(ss::kFlushPlaybackStream, flush).u32(channel_)))
+    return false;
+  Clock::time_point deadline = Clock::now() + ss::kReplyWait;
+  if (!awaitReply(cork, deadline, nullptr) || !awaitReply(flush, deadline, nullptr)) return false;
+  corked_ = true;
+  return true;
+}
+
+// A socket whose connect() succeeded, or -1 when nothing accepts there.
+int connectTo(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  Clock::time_point deadline = Clock::now() + ss::kConnectWait;
+  for (;;) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+    if (errno == EINTR) continue;
+    // A listener whose queue is full: try again for a while.
+    if (errno == EAGAIN && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      int error = 0;
+      socklen_t size = sizeof(error);
+      if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) == 1 &&
+          ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+  }
+}
+
+}  // namespace
+
+SoundServerOpening openSoundServerStream(const std::string& socket,
+                                         const sound_server::Cookie& cookie,
+                                         const AudioFormat& format, const char* clientName) {
+  SoundServerOpening opening;
+  int fd = connectTo(socket);
+  if (fd < 0) return opening;
+  opening.answered = true;
+  auto stream = std::make_unique<Stream>(std::make_unique<Connection>(fd), format);
+  if (stream->logIn(cookie, clientName) && stream->create()) opening.stream = std::move(stream);
+  return opening;
+}
+
+}  // namespace pf

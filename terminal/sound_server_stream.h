@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// A playback stream on a PulseAudio server (or PipeWire's pulse server),
+// spoken to over its unix socket by a client of our own: no client library
+// is loaded, so a terminal game maps nothing of a desktop's (Debian's
+// PulseAudio client library links X11). Blocking I/O on the caller's
+// thread, each wait bounded: the connection, the login (the cookie, and
+// this process's user credentials, which the server takes from its own
+// user whatever the cookie), the client's name and the stream, each reply
+// checked. Samples go as the server asks for them; a write waits until it
+// has room, as ALSA's does. Anything unexpected (an error reply, a reply to
+// no request, a packet too long or cut short, the server going away or
+// going quiet) leaves the stream broken: every later call fails at once.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "terminal/audio_output.h"
+#include "terminal/sound_server_settings.h"
+
+namespace pf {
+
+struct SoundServerOpening {
+  // A server accepted the connection on the socket: it is the user's sound,
+  // whether or not the stream then opened.
+  bool answered = false;
+  // The stream, or nullptr when the server refused it or failed.
+  std::unique_ptr<AudioOutput> stream;
+};
+
+// Opens a stream of format on the server at socket; clientName is what the
+// server's lists show for this program.
+SoundServerOpening openSoundServerStream(const std::string& socket,
+                                         const sound_server::Cookie& cookie,
+                                         const AudioFormat& format, const char* clientName);
+
+namespace sound_server {
+// The longest each step waits for the server: the connection, a reply, and
+// room for a write (a server whose stream stopped playing).
+constexpr std::chrono::milliseconds kConnectWait{500};
+constexpr std::chrono::milliseconds kReplyWait{1000};
+constexpr std::chrono::milliseconds kRoomWait{3000};
+// The longest packet taken from the server: its replies and events are a
+// few hundred bytes.
+constexpr size_t kLongestPacket = 64 * 1024;
+}  // namespace sound_server
+
+}  // namespace pf

@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+#include "terminal/sound_server_stream.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/audio_test_device.h"
+#include "terminal/sound_server_packet.h"
+
+namespace pf {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ss = sound_server;
+using Clock = std::chrono::steady_clock;
+
+const AudioFormat kFormat{48000, 1920, 960, 480};
+
+// A request as the fake server reads it: its command and tag.
+struct Request {
+  uint32_t command = 0;
+  uint32_t tag = 0;
+};
+
+// One end of a client's connection, for a server of the test's own.
+class ServerSide {
+ public:
+  explicit ServerSide(int fd) : fd_(fd) {}
+  // The next control packet's command and tag; false when the client went.
+  bool read(Request& request) {
+    uint8_t descriptor[ss::kDescriptorSize];
+    if (!readAll(descriptor, sizeof(descriptor))) return false;
+    ss::Descriptor d = ss::readDescriptor(descriptor);
+    std::vector<uint8_t> payload(d.length);
+    if (!readAll(payload.data(), payload.size())) return false;
+    if (d.channel != ss::kControlChannel) return read(request);  // samples
+    ss::PacketReader values(payload.data(), payload.size());
+    return values.u32(request.command) && values.u32(request.tag);
+  }
+  void send(const std::vector<uint8_t>& bytes) const {
+    ssize_t ignored = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    (void)ignored;
+  }
+  // A reply to tag: the values the client expects of each request.
+  void reply(const Request& request) const {
+    ss::PacketWriter p(ss::kReply, request.tag);
+    if (request.command == ss::kAuth) p.u32(32);
+    if (request.command == ss::kSetClientName) p.u32(0);
+    if (request.command == ss::kCreatePlaybackStream) {
+      // Channel 0, sink input 0, 3840 bytes asked for, the buffer's sizes.
+      p.u32(0).u32(0).u32(3840).u32(15360).u32(3840).u32(1920).u32(960);
+    }
+    send(p.frame());
+  }
+
+ private:
+  bool readAll(uint8_t* into, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+      ssize_t n = ::recv(fd_, into + got, size - got, 0);
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  int fd_;
+};
+
+// A server that answers each client as its script says, on a socket in a
+// folder of its own; the script runs on a thread of its own.
+class FakeServer {
+ public:
+  explicit FakeServer(std::function<void(ServerSide&)> script) : script_(std::move(script)) {
+    std::string pattern = (fs::temp_directory_path() / "pf-fake-server-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    socket_ = folder_ / "native";
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::listen(listener_, 4);
+    thread_ = std::thread([this] {
+      int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return;
+      ServerSide side(fd);
+      script_(side);
+      ::close(fd);
+    });
+  }
+  ~FakeServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  FakeServer(const FakeServer&) = delete;
+  FakeServer& operator=(const FakeServer&) = delete;
+  const fs::path& socket() const { return socket_; }
+
+ private:
+  std::function<void(ServerSide&)> script_;
+  fs::path folder_;
+  fs::path socket_;
+  int listener_ = -1;
+  std::thread thread_;
+};
+
+// Answers every request until the one with command `at`, then does `fault`.
+std::function<void(ServerSide&)> faultAt(uint32_t at,
+                                         std::function<void(ServerSide&, const Request&)> fault) {
+  return [at, fault](ServerSide& side) {
+    Request r;
+    while (side.read(r)) {
+      if (r.command == at) return fault(side, r);
+      side.reply(r);
+    }
+  };
+}
+
+std::vector<uint8_t> frameOf(uint32_t length, uint32_t channel, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> bytes;
+  ss::putDescriptor(bytes, length, channel);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
+void errorReply(ServerSide& side, const Request& r) {
+  side.send(ss::PacketWriter(ss::kError, r.tag).u32(1).frame());  // access denied
+}
+void replyToAnother(ServerSide& side, const Request& r) {
+  side.send(ss::PacketWriter(ss::kReply, r.tag + 7).u32(32).frame());
+}
+void garbledValues(ServerSide& side, const Request& r) {
+  // A reply whose values are text where numbers belong.
+  side.send(ss::PacketWriter(ss::kReply, r.tag).string("thirty-two").frame());
+}
+void hugeLength(ServerSide& side, const Request&) {
+  side.send(frameOf(0x7FFFFFF0, ss::kControlChannel, {}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+void cutShort(ServerSide& side, const Request& r) {
+  // A descriptor for 15 bytes and the first 10 of them, then the end.
+  std::vector<uint8_t> values = {'L', 0, 0, 0, ss::kReply,
+                                 'L', 0, 0, 0, static_cast<uint8_t>(r.tag)};
+  side.send(frameOf(15, ss::kControlChannel, values));
+}
+void samplesToTheClient(ServerSide& side, const Request&) {
+  side.send(frameOf(4, 0, {1, 2, 3, 4}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+void closeAtOnce(ServerSide&, const Request&) {}
+void neverAnswer(ServerSide& side, const Request&) {
+  Request ignored;
+  while (side.read(ignored)) {
+  }
+}
+void randomBytes(ServerSide& side, const Request&) {
+  std::vector<uint8_t> noise(200);
+  uint32_t x = 12345;
+  for (auto& b : noise) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  side.send(noise);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+struct RefusalCase {
+  const char* name;
+  uint32_t at;  // the request the server does not answer as it should
+  void (*fault)(ServerSide&, const Request&);
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class SoundServerRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+// A server that is there but does not give a stream, whatever it does
+// wrong: the opening fails (no crash, no read past a buffer under the
+// sanitizers), within the longest wait for a reply, and says a server
+// answered, so that the player stays silent rather than trying ALSA.
+TEST_P(SoundServerRefusal, OpeningFailsInTime) {
+  const RefusalCase& c = GetParam();
+  FakeServer server(faultAt(c.at, c.fault));
+  auto start = Clock::now();
+  SoundServerOpening opening = openSoundServerStream(server.socket(), {}, kFormat, "test");
+  EXPECT_TRUE(opening.answered);
+  EXPECT_EQ(opening.stream, nullptr);
+  EXPECT_LT(Clock::now() - start, ss::kReplyWait + std::chrono::milliseconds(500));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoundServerStream, SoundServerRefusal,
+    ::testing::Values(RefusalCase{"ErrorToTheLogin", ss::kAuth, &errorReply},
+                      RefusalCase{"ErrorToTheClientName", ss::kSetClientName, &errorReply},
+                      RefusalCase{"ErrorToTheStream", ss::kCreatePlaybackStream, &errorReply},
+                      RefusalCase{"ReplyToNoRequest", ss::kAuth, &replyToAnother},
+                      RefusalCase{"GarbledValues", ss::kAuth, &garbledValues},
+                      RefusalCase{"GarbledStreamReply", ss::kCreatePlaybackStream, &garbledValues},
+                      RefusalCase{"HugeLength", ss::kAuth, &hugeLength},
+                      RefusalCase{"PacketCutShort", ss::kCreatePlaybackStream, &cutShort},
+                      RefusalCase{"SamplesToAPlayer", ss::kAuth, &samplesToTheClient},
+                      RefusalCase{"RandomBytes", ss::kSetClientName, &randomBytes},
+                      RefusalCase{"ClosesAtOnce", ss::kAuth, &closeAtOnce},
+                      RefusalCase{"ClosesBeforeTheStream", ss::kCreatePlaybackStream, &closeAtOnce},
+                      RefusalCase{"NeverAnswers", ss::kAuth, &neverAnswer}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Nothing listening: a socket file left by a server that ended, and no
+// file at all. No server answered, so ALSA's device is used instead.
+TEST(SoundServerStream, NoListenerIsNoServer) {
+  std::string pattern = (fs::temp_directory_path() / "pf-no-server-XXXXXX").string();
+  fs::path folder = ::mkdtemp(pattern.data());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (folder / "stale").c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);  // bound, never listening: what an ended server leaves
+  for (const char* name : {"stale", "missing"}) {
+    SoundServerOpening opening = openSoundServerStream(folder / name, {}, kFormat, "test");
+    EXPECT_FALSE(opening.answered) << name;
+    EXPECT_EQ(opening.stream, nullptr) << name;
+  }
+  fs::remove_all(folder);
+}
+
+struct BreakCase {
+  const char* name;
+  std::vector<uint8_t> (*packet)();  // what the server sends once the stream plays
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+class SoundServerBreak : public ::testing::TestWithParam<BreakCase> {};
+
+std::vector<uint8_t> killed() {
+  return ss::PacketWriter(ss::kPlaybackStreamKilled, ss::kNoIndex).u32(0).frame();
+}
+std::vector<uint8_t> anError() { return ss::PacketWriter(ss::kError, 99).u32(7).frame(); }
+std::vector<uint8_t> nothing() { return {}; }
+
+// A stream that plays until the server breaks it, or goes quiet: the write
+// that meets it fails, within the longest wait for room, and so does every
+// write after it, at once.
+TEST_P(SoundServerBreak, WritesFailForGood) {
+  const BreakCase& c = GetParam();
+  FakeServer server([&c](ServerSide& side) {
+    Request r;
+    while (side.read(r)) {
+      side.reply(r);
+      if (r.command == ss::kCreatePlaybackStream) break;
+    }
+    side.send(c.packet());
+    // Takes the samples, and asks for none.
+    Request ignored;
+    while (side.read(ignored)) {
+    }
+  });
+  SoundServerOpening opening = openSoundServerStream(server.socket(), {}, kFormat, "test");
+  ASSERT_NE(opening.stream, nullptr);
+  std::vector<int16_t> buffer(480, 1000);
+  auto start = Clock::now();
+  bool failed = false;
+  // Its first 3840 bytes are asked for: four buffers go, the fifth waits.
+  for (int i = 0; i < 6 && !failed; ++i) failed = !opening.stream->write(buffer.data(), 480);
+  EXPECT_TRUE(failed);
+  EXPECT_LT(Clock::now() - start, ss::kRoomWait + std::chrono::milliseconds(500));
+  start = Clock::now();
+  EXPECT_FALSE(opening.stream->write(buffer.data(), 480));
+  EXPECT_FALSE(opening.stream->pause());
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundServerStream, SoundServerBreak,
+                         ::testing::Values(BreakCase{"StreamKilled", &killed},
+                                           BreakCase{"AnError", &anError},
+                                           BreakCase{"GoesQuiet", &nothing}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+struct RealServerCase {
+  const char* name;
+  bool anonymous;  // the server lets any client in
+  uint8_t cookie;  // every byte of the client's cookie (the server's is another)
+};
+
+void PrintTo(const RealServerCase& c, std::ostream* os) { *os << c.name; }
+
+class SoundServerReal : public ::testing::TestWithParam<RealServerCase> {};
+
+// On a real PulseAudio server the stream is listed while it is open, plays
+// on across a pause, and leaves the list when it closes. A server that
+// checks its clients lets this one in by its user's credentials, whatever
+// its cookie.
+TEST_P(SoundServerReal, StreamsAndLeavesNoTrace) {
+  const RealServerCase& c = GetParam();
+  test_audio::PulseServer server(c.anonymous);
+  if (!server.ready()) GTEST_SKIP() << "the PulseAudio server did not start";
+  ss::Cookie cookie;
+  cookie.fill(c.cookie);
+  SoundServerOpening opening = openSoundServerStream(server.socket(), cookie, kFormat, "tests");
+  ASSERT_TRUE(opening.answered);
+  ASSERT_NE(opening.stream, nullptr);
+  EXPECT_GE(opening.stream->bufferSamples(), kFormat.latencySamples / 2);
+  EXPECT_NE(server.sinkInputs(), "");
+  std::vector<int16_t> buffer(480, 1000);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(opening.stream->write(buffer.data(), 480)) << i;
+  ASSERT_TRUE(opening.stream->pause());
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(opening.stream->write(buffer.data(), 480)) << i;
+  opening.stream.reset();
+  EXPECT_EQ(server.sinkInputs(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundServerStream, SoundServerReal,
+                         ::testing::Values(RealServerCase{"AnonymousServer", true, 0},
+                                           RealServerCase{"WrongCookieSameUser", false, 0xAB}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+}  // namespace
+}  // namespace pf
