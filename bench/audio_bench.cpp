@@ -69,7 +69,7 @@ enum class Device {
   none,    // a machine without a sound card: the device does not open
   null,    // ALSA's null device: takes the samples, sounds nothing
   file,    // ALSA's file plugin: writes them into audio.raw of the folder
-  server,  // a PulseAudio server of the bench's own, through ALSA's plugin
+  server,  // a PulseAudio server of the bench's own, spoken to by the game's own client
 };
 
 const char* deviceName(Device device) {
@@ -268,14 +268,16 @@ std::optional<long> peakKb(const std::string& program, Device device,
   return peakRssKb(report);
 }
 
-// The graphics libraries among those the process maps.
-std::set<std::string> graphicsLibraries(pid_t pid) {
+// The graphics and audio libraries among those the process maps: the ones
+// a terminal game should not map, and ALSA's and the sound server's client
+// libraries, to show which path was taken.
+std::set<std::string> notedLibraries(pid_t pid) {
   std::set<std::string> found;
   std::istringstream maps(readFile("/proc/" + std::to_string(pid) + "/maps"));
   std::string line;
   while (std::getline(maps, line)) {
     for (const char* name : {"libX11", "libxcb", "libwayland", "libdrm", "libgbm", "libdecor",
-                             "libxkbcommon", "libGL", "libEGL"}) {
+                             "libxkbcommon", "libGL", "libEGL", "libasound", "libpulse"}) {
       auto at = line.find(std::string("/") + name);
       if (at != std::string::npos) found.insert(line.substr(line.rfind('/') + 1));
     }
@@ -287,7 +289,7 @@ void expectText(PtyTerminal& t, const std::string& text);
 
 // A whole quick game with tones: the title, both names, the first round's
 // deals with three rejected claims (each sounds the error tone), then "*"
-// for the goodbye and a key. Notes the graphics libraries mapped while the
+// for the goodbye and a key. Notes the libraries of notedLibraries mapped while the
 // device is open.
 void playQuickGameWithTones(PtyTerminal& t, pid_t pid, std::set<std::string>& graphics) {
   expectText(t, "INSTRUCTIONS");
@@ -307,7 +309,7 @@ void playQuickGameWithTones(PtyTerminal& t, pid_t pid, std::set<std::string>& gr
     expectText(t, "ENTER WORD");
     t.send("qqqqq\r");
     expectText(t, "S  O  R  R  Y");
-    for (const std::string& name : graphicsLibraries(pid)) graphics.insert(name);
+    for (const std::string& name : notedLibraries(pid)) graphics.insert(name);
   }
   t.pump(1500);
   t.send("*");
@@ -368,7 +370,8 @@ void memory() {
     for (const std::string& name : graphics[c.name]) mapped += (mapped.empty() ? "" : ", ") + name;
     std::cout << "    " << c.name << ": median " << mb(static_cast<long>(median(v))) << ", worst "
               << mb(static_cast<long>(*std::max_element(v.begin(), v.end())))
-              << "; graphics libraries mapped: " << (mapped.empty() ? "none" : mapped) << "\n";
+              << "; graphics or audio libraries mapped: " << (mapped.empty() ? "none" : mapped)
+              << "\n";
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/audio_test_device.h"
+#include "terminal/fake_sound_server.h"
 #include "terminal/sound_server_packet.h"
 
 namespace pf {
@@ -23,99 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace ss = sound_server;
 using Clock = std::chrono::steady_clock;
+using test_audio::FakeServer;
+using test_audio::Request;
+using test_audio::ServerSide;
 
 const AudioFormat kFormat{48000, 1920, 960, 480};
-
-// A request as the fake server reads it: its command and tag.
-struct Request {
-  uint32_t command = 0;
-  uint32_t tag = 0;
-};
-
-// One end of a client's connection, for a server of the test's own.
-class ServerSide {
- public:
-  explicit ServerSide(int fd) : fd_(fd) {}
-  // The next control packet's command and tag; false when the client went.
-  bool read(Request& request) {
-    uint8_t descriptor[ss::kDescriptorSize];
-    if (!readAll(descriptor, sizeof(descriptor))) return false;
-    ss::Descriptor d = ss::readDescriptor(descriptor);
-    std::vector<uint8_t> payload(d.length);
-    if (!readAll(payload.data(), payload.size())) return false;
-    if (d.channel != ss::kControlChannel) return read(request);  // samples
-    ss::PacketReader values(payload.data(), payload.size());
-    return values.u32(request.command) && values.u32(request.tag);
-  }
-  void send(const std::vector<uint8_t>& bytes) const {
-    ssize_t ignored = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    (void)ignored;
-  }
-  // A reply to tag: the values the client expects of each request.
-  void reply(const Request& request) const {
-    ss::PacketWriter p(ss::kReply, request.tag);
-    if (request.command == ss::kAuth) p.u32(32);
-    if (request.command == ss::kSetClientName) p.u32(0);
-    if (request.command == ss::kCreatePlaybackStream) {
-      // Channel 0, sink input 0, 3840 bytes asked for, the buffer's sizes.
-      p.u32(0).u32(0).u32(3840).u32(15360).u32(3840).u32(1920).u32(960);
-    }
-    send(p.frame());
-  }
-
- private:
-  bool readAll(uint8_t* into, size_t size) {
-    size_t got = 0;
-    while (got < size) {
-      ssize_t n = ::recv(fd_, into + got, size - got, 0);
-      if (n <= 0) return false;
-      got += static_cast<size_t>(n);
-    }
-    return true;
-  }
-  int fd_;
-};
-
-// A server that answers each client as its script says, on a socket in a
-// folder of its own; the script runs on a thread of its own.
-class FakeServer {
- public:
-  explicit FakeServer(std::function<void(ServerSide&)> script) : script_(std::move(script)) {
-    std::string pattern = (fs::temp_directory_path() / "pf-fake-server-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-    socket_ = folder_ / "native";
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(listener_, 4);
-    thread_ = std::thread([this] {
-      int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) return;
-      ServerSide side(fd);
-      script_(side);
-      ::close(fd);
-    });
-  }
-  ~FakeServer() {
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  FakeServer(const FakeServer&) = delete;
-  FakeServer& operator=(const FakeServer&) = delete;
-  const fs::path& socket() const { return socket_; }
-
- private:
-  std::function<void(ServerSide&)> script_;
-  fs::path folder_;
-  fs::path socket_;
-  int listener_ = -1;
-  std::thread thread_;
-};
 
 // Answers every request until the one with command `at`, then does `fault`.
 std::function<void(ServerSide&)> faultAt(uint32_t at,

@@ -23,6 +23,8 @@
 #include "console/simulated_platform.h"
 #include "console/tones.h"
 #include "support/audio_test_device.h"
+#include "terminal/fake_sound_server.h"
+#include "terminal/sound_server_packet.h"
 
 namespace pf {
 namespace {
@@ -376,6 +378,90 @@ INSTANTIATE_TEST_SUITE_P(TonePlayer, TonePlayerPause,
                          ::testing::Values(PauseCase{"NothingSoundedSinceItOpened", false},
                                            PauseCase{"ASecondOfSilenceAfterTones", true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+struct ServerCase {
+  const char* name;
+  bool openAhead;  // expect() opened the stream before the first tone
+  bool twice;      // the sequence again after a silence long enough to pause
+};
+
+void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
+
+class TonePlayerSoundServer : public ::testing::TestWithParam<ServerCase> {};
+
+// Through a sound server the player's own client hands over exactly the
+// samples of the sequences, every step at its length, opened ahead or by the
+// first tone, and after the stream paused in a silence (corked and flushed,
+// no thread waking, uncorked for the next tone). ALSA's device is never
+// opened.
+TEST_P(TonePlayerSoundServer, HandsItTheSequencesExactly) {
+  const ServerCase& c = GetParam();
+  test_audio::Recording recording;
+  test_audio::FakeServer server(test_audio::recordingServer(recording));
+  std::string alsaFile = (server.folder() / "alsa.raw").string();
+  ScopedEnv toServer(server.serverSetting());
+  ScopedEnv alsa(test_audio::recordingDevice(server.folder(), alsaFile));
+  {
+    TonePlayer player(recordingSettings());
+    if (c.openAhead) {
+      player.expect();
+      ASSERT_TRUE(within2s([&] { return player.deviceOpen(); })) << "the stream did not open";
+    }
+    playErrorThenCorrect(player);
+    if (c.twice) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+      long before = otherThreadsSwitches();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(otherThreadsSwitches() - before, 0) << "a thread woke in silence";
+      playErrorThenCorrect(player);
+    }
+    player.drain(1000);
+    EXPECT_FALSE(player.failed());
+    player.close();
+  }
+  EXPECT_FALSE(std::filesystem::exists(alsaFile)) << "ALSA's device was opened";
+  std::vector<uint32_t> commands = recording.takeCommands();
+  auto count = [&](uint32_t command) {
+    return std::count(commands.begin(), commands.end(), command);
+  };
+  EXPECT_EQ(count(sound_server::kCreatePlaybackStream), 1);
+  EXPECT_EQ(count(sound_server::kDeletePlaybackStream), 1) << "the stream is removed on close";
+  if (c.twice) {
+    EXPECT_GE(count(sound_server::kFlushPlaybackStream), 1) << "no pause";
+    EXPECT_EQ(count(sound_server::kCorkPlaybackStream) % 2, 0) << "corked, never uncorked";
+  }
+  auto [first, second] = splitAtLongSilence(recording.takeSamples());
+  expectErrorThenCorrect(first);
+  if (c.twice) expectErrorThenCorrect(second);
+}
+
+INSTANTIATE_TEST_SUITE_P(TonePlayer, TonePlayerSoundServer,
+                         ::testing::Values(ServerCase{"OpenedAhead", true, false},
+                                           ServerCase{"OpenedByTheFirstTone", false, false},
+                                           ServerCase{"AfterAPause", false, true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A server that is there but never answers (stopped): the player gives up
+// on it within its wait for a reply and stays silent, never falling back on
+// ALSA's device, which would play to someone else's speakers.
+TEST(TonePlayer, AServerThatNeverAnswersLeavesItSilent) {
+  test_audio::PulseServer server;
+  if (!server.ready()) GTEST_SKIP() << "the PulseAudio server did not start";
+  std::string file = (server.folder() / "alsa.raw").string();
+  ScopedEnv toServer(server.serverSetting());
+  ScopedEnv alsa(test_audio::recordingDevice(server.folder(), file));
+  server.freeze();
+  TonePlayer player;
+  player.play(440);
+  ASSERT_TRUE(within2s([&] { return player.failed(); }));
+  player.play(0);
+  EXPECT_FALSE(player.deviceOpen());
+  EXPECT_EQ(player.samplesPlayed(), 0u);
+  auto start = std::chrono::steady_clock::now();
+  player.close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, TonePlayer::kLongestClose);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "ALSA's device was opened";
+}
 
 // drain() returns once the device has taken the last change asked for.
 TEST(TonePlayer, DrainWaitsUntilTheDeviceHasTakenTheLastChange) {
