@@ -190,8 +190,10 @@ class Stream final : public AudioOutput {
   // Requests whose replies are taken as they come (the uncork's).
   std::vector<uint32_t> unanswered_;
   uint32_t channel_ = 0;
-  // Bytes the server has asked for and not yet been sent.
+  // Bytes the server has asked for and not yet been sent, and what it asked
+  // for on each channel before the stream's reply came.
   int64_t room_ = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> early_;
   int64_t bufferSamples_ = 0;
 };
 
@@ -225,6 +227,8 @@ bool Stream::handle(const Packet& packet) {
       uint32_t bytes = 0;
       if (!values.u32(channel) || !values.u32(bytes)) return false;
       if (created_ && channel == channel_) room_ += bytes;
+      // Asked for ahead of the stream's reply: kept until its channel is known.
+      if (!created_ && early_.size() < 16) early_.push_back({channel, bytes});
       return true;
     }
     case ss::kPlaybackStreamKilled:
@@ -301,6 +305,8 @@ bool Stream::create() {
     return fail();
   created_ = true;
   room_ = missing;
+  for (const auto& [channel, asked] : early_) room_ += channel == channel_ ? asked : 0;
+  early_.clear();
   bufferSamples_ = std::min<int64_t>(queued / 2, format_.rate);
   return true;
 }

@@ -200,6 +200,36 @@ INSTANTIATE_TEST_SUITE_P(SoundServerStream, SoundServerBreak,
                                            BreakCase{"GoesQuiet", &nothing}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// A server may ask for samples before its reply names the stream's channel:
+// what it asked for on that channel is room to write.
+TEST(SoundServerStream, RoomAskedForAheadOfTheReplyCounts) {
+  FakeServer server([](ServerSide& side) {
+    Request r;
+    while (side.read(r)) {
+      if (r.command != ss::kCreatePlaybackStream) {
+        side.reply(r);
+        continue;
+      }
+      side.request(960);  // channel 0, before the reply
+      side.send(ss::PacketWriter(ss::kReply, r.tag)
+                    .u32(0)
+                    .u32(0)
+                    .u32(0)  // nothing asked for in the reply itself
+                    .u32(15360)
+                    .u32(3840)
+                    .u32(1920)
+                    .u32(960)
+                    .frame());
+    }
+  });
+  SoundServerOpening opening = openSoundServerStream(server.socket(), {}, kFormat, "test");
+  ASSERT_NE(opening.stream, nullptr);
+  std::vector<int16_t> buffer(480, 1000);
+  auto start = Clock::now();
+  EXPECT_TRUE(opening.stream->write(buffer.data(), 480));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+}
+
 struct RealServerCase {
   const char* name;
   bool anonymous;  // the server lets any client in

@@ -441,6 +441,44 @@ INSTANTIATE_TEST_SUITE_P(TonePlayer, TonePlayerSoundServer,
                                            ServerCase{"AfterAPause", false, true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+struct NoServerCase {
+  const char* name;
+  const char* server;  // PULSE_SERVER, FOLDER standing for the test's folder
+};
+
+void PrintTo(const NoServerCase& c, std::ostream* os) { *os << c.name; }
+
+class TonePlayerNoServer : public ::testing::TestWithParam<NoServerCase> {};
+
+// Where PULSE_SERVER names no socket of a server of this user's (a socket
+// that is not there, a file that is not one, a network address), the tones
+// go to ALSA's device.
+TEST_P(TonePlayerNoServer, PlaysOnAlsasDevice) {
+  const NoServerCase& c = GetParam();
+  TestFolder folder;
+  std::ofstream(folder.file("plain")) << "not a socket";
+  std::string setting = c.server;
+  if (size_t at = setting.find("FOLDER"); at != std::string::npos)
+    setting.replace(at, 6, folder.path().string());
+  std::string file = folder.file("tones.raw");
+  ScopedEnv server("PULSE_SERVER=" + setting);
+  ScopedEnv device(test_audio::recordingDevice(folder.path(), file));
+  {
+    TonePlayer player(recordingSettings());
+    playErrorThenCorrect(player);
+    player.drain(1000);
+    EXPECT_FALSE(player.failed());
+    player.close();
+  }
+  expectErrorThenCorrect(readSamples(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(TonePlayer, TonePlayerNoServer,
+                         ::testing::Values(NoServerCase{"MissingSocket", "unix:FOLDER/native"},
+                                           NoServerCase{"NotASocket", "unix:FOLDER/plain"},
+                                           NoServerCase{"NetworkAddress", "tcp:127.0.0.1:4713"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 // A server that is there but never answers (stopped): the player gives up
 // on it within its wait for a reply and stays silent, never falling back on
 // ALSA's device, which would play to someone else's speakers.
