@@ -151,8 +151,9 @@ class Stream final : public AudioOutput {
     // Removed from the server's lists at once, rather than when it notices
     // the connection closed; never waited for long.
     uint32_t tag = nextTag_++;
-    if (send(ss::PacketWriter(ss::kDeletePlaybackStream, tag).u32(channel_)))
-      awaitReply(tag, Clock::now() + kDeleteWait, nullptr);
+    Clock::time_point deadline = Clock::now() + kDeleteWait;
+    if (send(ss::PacketWriter(ss::kDeletePlaybackStream, tag).u32(channel_), deadline))
+      awaitReply(tag, deadline, nullptr);
   }
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -166,8 +167,11 @@ class Stream final : public AudioOutput {
 
  private:
   bool send(ss::PacketWriter& packet, bool credentials = false) {
+    return send(packet, Clock::now() + ss::kReplyWait, credentials);
+  }
+  bool send(ss::PacketWriter& packet, Clock::time_point deadline, bool credentials = false) {
     if (broken_) return false;
-    broken_ = !connection_->send(packet.frame(), Clock::now() + ss::kReplyWait, credentials);
+    broken_ = !connection_->send(packet.frame(), deadline, credentials);
     return !broken_;
   }
   // Reads packets until the reply to tag comes (its values into reply),
