@@ -164,6 +164,8 @@ void firstFrame() {
     for (Device d : {Device::none, Device::null, Device::server})
       cases.push_back({std::string("baseline, ") + deviceName(d), baseline, d});
   }
+  // The server starts before the first start is timed, not inside it.
+  soundServer();
   std::map<std::string, std::vector<double>> ms;
   for (int i = 0; i < kStarts; ++i) {
     for (const auto& [name, program, device] : cases) {
