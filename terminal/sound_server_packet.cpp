@@ -16,7 +16,7 @@ enum Tag : uint8_t {
   kTagTrue = '1',
   kTagFalse = '0',
   kTagBytes = 'x',
-  kTagSampleSpec = 'a',
+  kTagSampleFormat = 'a',
   kTagChannelMap = 'm',
   kTagVolume = 'v',
   kTagProperties = 'P',
@@ -89,8 +89,8 @@ PacketWriter& PacketWriter::bytes(const void* data, size_t size) {
   return *this;
 }
 
-PacketWriter& PacketWriter::monoSampleSpec(uint8_t format, uint32_t rate) {
-  out_.push_back(kTagSampleSpec);
+PacketWriter& PacketWriter::monoSampleFormat(uint8_t format, uint32_t rate) {
+  out_.push_back(kTagSampleFormat);
   out_.push_back(format);
   out_.push_back(1);  // channels
   putBigEndian(out_, rate);

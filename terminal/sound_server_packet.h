@@ -54,8 +54,8 @@ class PacketWriter {
   PacketWriter& boolean(bool value);
   PacketWriter& string(const char* value);  // nullptr: no string
   PacketWriter& bytes(const void* data, size_t size);
-  // A mono sample spec: the sample format's code, the rate.
-  PacketWriter& monoSampleSpec(uint8_t format, uint32_t rate);
+  // A mono sample format: the sample encoding's code, the rate.
+  PacketWriter& monoSampleFormat(uint8_t format, uint32_t rate);
   PacketWriter& monoChannelMap();
   PacketWriter& monoVolume(uint32_t volume);
   // A property list of text properties (name, value).

@@ -276,8 +276,8 @@ bool Stream::create() {
   auto bytes = [](int samples) { return static_cast<uint32_t>(samples) * 2; };
   uint32_t tag = nextTag_++;
   ss::PacketWriter p(ss::kCreatePlaybackStream, tag);
-  p.monoSampleSpec(std::endian::native == std::endian::big ? kS16BE : kS16LE,
-                   static_cast<uint32_t>(format_.rate))
+  p.monoSampleFormat(std::endian::native == std::endian::big ? kS16BE : kS16LE,
+                     static_cast<uint32_t>(format_.rate))
       .monoChannelMap()
       .u32(ss::kNoIndex)  // the default sink
       .string(nullptr)
@@ -299,7 +299,7 @@ bool Stream::create() {
   if (version_ >= 15) p.boolean(false).boolean(false).boolean(false);
   if (version_ >= 17) p.boolean(false);  // the volume is not relative
   if (version_ >= 18) p.boolean(false);  // no passthrough
-  if (version_ >= 21) p.u8(0);           // the sample spec above, no list of formats
+  if (version_ >= 21) p.u8(0);           // the sample format above, no list of formats
   Packet reply;
   if (!send(p) || !awaitReply(tag, Clock::now() + ss::kReplyWait, &reply)) return false;
   ss::PacketReader values = reply.values();
