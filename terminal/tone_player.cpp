@@ -102,6 +102,8 @@ struct TonePlayer::Core {
   void run();
   bool openDevice();
   void closeDevice();
+  // Closes the device, releasing the mutex held by lock meanwhile.
+  void closeLocked(std::unique_lock<std::mutex>& lock);
   // Closes the device and stays silent for good; needs mutex, held by lock.
   void giveUp(std::unique_lock<std::mutex>& lock);
   // Stops the device where it stands and readies it for the next samples:
@@ -298,11 +300,7 @@ void TonePlayer::Core::run() {
     }
     Clock::time_point now = Clock::now();
     if (now >= lastActivity + settings.linger && quietLocked()) {
-      lock.unlock();
-      closeDevice();
-      lock.lock();
-      open = false;
-      paused = false;
+      closeLocked(lock);
       // A change that came while the device closed opens it again.
       if (!pending.empty()) openWanted = true;
       continue;
@@ -347,13 +345,7 @@ void TonePlayer::Core::run() {
     lock.lock();
     if (!written) giveUp(lock);
   }
-  if (open) {
-    lock.unlock();
-    closeDevice();
-    lock.lock();
-    open = false;
-    paused = false;
-  }
+  if (open) closeLocked(lock);
   threadEnded = true;
   ended.notify_all();
 }
@@ -384,13 +376,17 @@ bool TonePlayer::Core::resumeDevice() {
   return write(cushion.data(), static_cast<int>(cushion.size()));
 }
 
-// The device went away (a sound server that ended): silence for good.
-void TonePlayer::Core::giveUp(std::unique_lock<std::mutex>& lock) {
+void TonePlayer::Core::closeLocked(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   closeDevice();
   lock.lock();
   open = false;
   paused = false;
+}
+
+// The device went away (a sound server that ended): silence for good.
+void TonePlayer::Core::giveUp(std::unique_lock<std::mutex>& lock) {
+  closeLocked(lock);
   failed = true;
   pending.clear();
 }
