@@ -76,25 +76,31 @@ class Connection {
   // past takes only what has come already).
   Got next(Clock::time_point deadline, Packet& packet) {
     for (;;) {
-      if (held_ >= ss::kDescriptorSize) {
-        ss::Descriptor d = ss::readDescriptor(in_.data());
+      size_t held = end_ - start_;
+      if (held >= ss::kDescriptorSize) {
+        const uint8_t* at = in_.data() + start_;
+        ss::Descriptor d = ss::readDescriptor(at);
         // Streams of ours only play: nothing comes on another channel.
         if (d.channel != ss::kControlChannel || d.length < 10 || d.length > ss::kLongestPacket)
           return Got::broken;
         size_t whole = ss::kDescriptorSize + d.length;
-        if (held_ >= whole) {
-          ss::PacketReader head(in_.data() + ss::kDescriptorSize, 10);
+        if (held >= whole) {
+          ss::PacketReader head(at + ss::kDescriptorSize, 10);
           if (!head.u32(packet.command) || !head.u32(packet.tag)) return Got::broken;
-          packet.payload.assign(in_.begin() + ss::kDescriptorSize + 10,
-                                in_.begin() + static_cast<std::ptrdiff_t>(whole));
-          std::memmove(in_.data(), in_.data() + whole, held_ - whole);
-          held_ -= whole;
+          packet.payload.assign(at + ss::kDescriptorSize + 10, at + whole);
+          start_ += whole;
           return Got::packet;
         }
       }
-      ssize_t n = ::recv(fd_, in_.data() + held_, in_.size() - held_, MSG_DONTWAIT);
+      // What is held moves to the front once per read, not once per packet.
+      if (start_ > 0) {
+        std::memmove(in_.data(), in_.data() + start_, held);
+        start_ = 0;
+        end_ = held;
+      }
+      ssize_t n = ::recv(fd_, in_.data() + end_, in_.size() - end_, MSG_DONTWAIT);
       if (n > 0) {
-        held_ += static_cast<size_t>(n);
+        end_ += static_cast<size_t>(n);
         continue;
       }
       if (n == 0) return Got::broken;  // the server went away
@@ -138,8 +144,10 @@ class Connection {
   }
 
   int fd_;
+  // What has come from the server and is not yet taken: in_[start_, end_).
   std::vector<uint8_t> in_ = std::vector<uint8_t>(ss::kDescriptorSize + ss::kLongestPacket);
-  size_t held_ = 0;
+  size_t start_ = 0;
+  size_t end_ = 0;
 };
 
 class Stream final : public AudioOutput {
@@ -148,6 +156,7 @@ class Stream final : public AudioOutput {
       : connection_(std::move(connection)), format_(format) {}
   ~Stream() override {
     if (broken_ || !created_) return;
+    newCall();
     // Removed from the server's lists at once, rather than when it notices
     // the connection closed; never waited for long.
     uint32_t tag = nextTag_++;
@@ -183,6 +192,22 @@ class Stream final : public AudioOutput {
   // A packet that answers none of the awaited requests.
   bool handle(const Packet& packet);
   bool fail() { return broken_ = true, false; }
+  // Each call of the player's (a write, a pause, a step of the opening) may
+  // read this many of the server's packets and bytes, no more.
+  void newCall() {
+    packetsLeft_ = ss::kMostPacketsPerCall;
+    bytesLeft_ = ss::kMostBytesPerCall;
+  }
+  // The next packet from the server within this call's share: past it the
+  // server is flooding, and the stream is broken.
+  Got next(Clock::time_point deadline, Packet& packet) {
+    Got got = connection_->next(deadline, packet);
+    if (got != Got::packet) return got;
+    size_t size = ss::kDescriptorSize + 10 + packet.payload.size();
+    if (--packetsLeft_ < 0 || size > bytesLeft_) return Got::broken;
+    bytesLeft_ -= size;
+    return got;
+  }
 
   std::unique_ptr<Connection> connection_;
   const AudioFormat format_;
@@ -199,12 +224,14 @@ class Stream final : public AudioOutput {
   int64_t room_ = 0;
   std::vector<std::pair<uint32_t, uint32_t>> early_;
   int64_t bufferSamples_ = 0;
+  int packetsLeft_ = 0;
+  size_t bytesLeft_ = 0;
 };
 
 bool Stream::awaitReply(uint32_t tag, Clock::time_point deadline, Packet* reply) {
   Packet packet;
   while (!broken_) {
-    Got got = connection_->next(deadline, packet);
+    Got got = next(deadline, packet);
     if (got != Got::packet) return fail();  // gone, garbled, or too slow
     if (packet.command == ss::kReply && packet.tag == tag) {
       if (reply != nullptr) *reply = std::move(packet);
@@ -246,7 +273,7 @@ bool Stream::handle(const Packet& packet) {
 bool Stream::takeAll(Clock::time_point deadline) {
   Packet packet;
   for (;;) {
-    Got got = connection_->next(deadline, packet);
+    Got got = next(deadline, packet);
     if (got == Got::nothing) return true;
     if (got == Got::broken || !handle(packet)) return fail();
     deadline = Clock::time_point::min();  // one has come: take the rest without waiting
@@ -254,6 +281,7 @@ bool Stream::takeAll(Clock::time_point deadline) {
 }
 
 bool Stream::logIn(const ss::Cookie& cookie, const char* clientName) {
+  newCall();
   uint32_t tag = nextTag_++;
   ss::PacketWriter auth(ss::kAuth, tag);
   auth.u32(kOurVersion).bytes(cookie.data(), cookie.size());
@@ -266,6 +294,7 @@ bool Stream::logIn(const ss::Cookie& cookie, const char* clientName) {
   version_ = std::min(kOurVersion, theirs & kVersionMask);
   if (version_ < kOldestVersion) return fail();
 
+  newCall();
   tag = nextTag_++;
   ss::PacketWriter name(ss::kSetClientName, tag);
   name.textProperties({{"application.name", clientName}});
@@ -273,6 +302,7 @@ bool Stream::logIn(const ss::Cookie& cookie, const char* clientName) {
 }
 
 bool Stream::create() {
+  newCall();
   auto bytes = [](int samples) { return static_cast<uint32_t>(samples) * 2; };
   uint32_t tag = nextTag_++;
   ss::PacketWriter p(ss::kCreatePlaybackStream, tag);
@@ -317,6 +347,7 @@ bool Stream::create() {
 
 bool Stream::write(const int16_t* samples, int count) {
   if (broken_) return false;
+  newCall();
   if (corked_) {
     uint32_t tag = nextTag_++;
     if (!send(ss::PacketWriter(ss::kCorkPlaybackStream, tag).u32(channel_).boolean(false)))
@@ -350,6 +381,7 @@ bool Stream::write(const int16_t* samples, int count) {
 // and the next write starts the stream behind its cushion.
 bool Stream::pause() {
   if (broken_) return false;
+  newCall();
   uint32_t cork = nextTag_++;
   uint32_t flush = nextTag_++;
   if (!send(ss::PacketWriter(ss::kCorkPlaybackStream, cork).u32(channel_).boolean(true)) ||
@@ -392,6 +424,18 @@ int connectTo(const std::string& path) {
   }
 }
 
+// Whether the process at the other end runs as this user or as root: only
+// such a server is sent the cookie. Anyone can make a socket and name it in
+// a place the player's settings point to; a socket of another user's is no
+// server of this player's.
+bool peerIsTrusted(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof(peer);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer))
+    return false;
+  return peer.uid == ::getuid() || peer.uid == 0;
+}
+
 }  // namespace
 
 SoundServerOpening openSoundServerStream(const std::string& socket,
@@ -400,7 +444,14 @@ SoundServerOpening openSoundServerStream(const std::string& socket,
   SoundServerOpening opening;
   int fd = connectTo(socket);
   if (fd < 0) return opening;
+  // Something listens where the user's server should: the tones go there or
+  // nowhere. ALSA's device is no way round a server of another user's, since
+  // ALSA's pulse plugin would send the cookie to the same socket.
   opening.answered = true;
+  if (!peerIsTrusted(fd)) {
+    ::close(fd);
+    return opening;
+  }
   auto stream = std::make_unique<Stream>(std::make_unique<Connection>(fd), format);
   if (stream->logIn(cookie, clientName) && stream->create()) opening.stream = std::move(stream);
   return opening;

@@ -8,8 +8,9 @@
 // user whatever the cookie), the client's name and the stream, each reply
 // checked. Samples go as the server asks for them; a write waits until it
 // has room, as ALSA's does. Anything unexpected (an error reply, a reply to
-// no request, a packet too long or cut short, the server going away or
-// going quiet) leaves the stream broken: every later call fails at once.
+// no request, a packet too long or cut short, more packets in one call than
+// a server sends, the server going away or going quiet) leaves the stream
+// broken: every later call fails at once.
 #pragma once
 
 #include <chrono>
@@ -24,7 +25,8 @@ namespace pf {
 
 struct SoundServerOpening {
   // A server accepted the connection on the socket: it is the user's sound,
-  // whether or not the stream then opened.
+  // whether or not the stream then opened. A server that runs as neither
+  // this user nor root is sent nothing (not the cookie) and gives no stream.
   bool answered = false;
   // The stream, or nullptr when the server refused it or failed.
   std::unique_ptr<AudioOutput> stream;
@@ -45,6 +47,12 @@ constexpr std::chrono::milliseconds kRoomWait{3000};
 // The longest packet taken from the server: its replies and events are a
 // few hundred bytes.
 constexpr size_t kLongestPacket = 64 * 1024;
+// The most the client reads of the server's packets in one call (a write,
+// a pause, a step of the opening). A server asks for samples a few times per
+// write and answers each request once; one that sends more is flooding the
+// player's thread, and its stream is taken as broken.
+constexpr int kMostPacketsPerCall = 64;
+constexpr size_t kMostBytesPerCall = 64 * 1024;
 }  // namespace sound_server
 
 }  // namespace pf

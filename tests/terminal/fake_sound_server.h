@@ -71,6 +71,16 @@ class ServerSide {
     ssize_t ignored = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     (void)ignored;
   }
+  // Sends the bytes whole, waiting while the client has not read enough;
+  // false once the client has gone.
+  bool sendAll(const std::vector<uint8_t>& bytes) const {
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
   // The reply the client expects to each request.
   void reply(const Request& request) const {
     ss::PacketWriter p(ss::kReply, request.tag);

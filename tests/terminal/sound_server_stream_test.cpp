@@ -2,8 +2,10 @@
 #include "terminal/sound_server_stream.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -147,24 +149,53 @@ TEST(SoundServerStream, NoListenerIsNoServer) {
   fs::remove_all(folder);
 }
 
+// Once the stream plays, the server sends one packet and then takes the
+// samples without asking for more (or sends nothing at all).
+void sendThenTake(ServerSide& side, const std::vector<uint8_t>& packet) {
+  side.send(packet);
+  Request ignored;
+  while (side.read(ignored)) {
+  }
+}
+void killed(ServerSide& side) {
+  sendThenTake(side, ss::PacketWriter(ss::kPlaybackStreamKilled, ss::kNoIndex).u32(0).frame());
+}
+void anError(ServerSide& side) {
+  sendThenTake(side, ss::PacketWriter(ss::kError, 99).u32(7).frame());
+}
+void goesQuiet(ServerSide& side) { sendThenTake(side, {}); }
+// Valid packets the stream has no need of, without pause (requests for
+// another stream's samples, news of a sink), until the client goes or for
+// three seconds at most.
+void floods(ServerSide& side) {
+  std::vector<uint8_t> flood;
+  for (int i = 0; i < 64; ++i) {
+    auto other = ss::PacketWriter(ss::kRequest, ss::kNoIndex).u32(7).u32(960).frame();
+    auto news = ss::PacketWriter(66, ss::kNoIndex).u32(0x10).u32(3).frame();
+    flood.insert(flood.end(), other.begin(), other.end());
+    flood.insert(flood.end(), news.begin(), news.end());
+  }
+  auto until = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < until && side.sendAll(flood)) {
+  }
+}
+
 struct BreakCase {
   const char* name;
-  std::vector<uint8_t> (*packet)();  // what the server sends once the stream plays
+  void (*fault)(ServerSide&);  // what the server does once the stream plays
+  // The longest the writes may take to fail: a server gone quiet is waited
+  // for as long as room is; a flood is not waited out.
+  std::chrono::milliseconds within;
 };
 
 void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
 
 class SoundServerBreak : public ::testing::TestWithParam<BreakCase> {};
 
-std::vector<uint8_t> killed() {
-  return ss::PacketWriter(ss::kPlaybackStreamKilled, ss::kNoIndex).u32(0).frame();
-}
-std::vector<uint8_t> anError() { return ss::PacketWriter(ss::kError, 99).u32(7).frame(); }
-std::vector<uint8_t> nothing() { return {}; }
-
-// A stream that plays until the server breaks it, or goes quiet: the write
-// that meets it fails, within the longest wait for room, and so does every
-// write after it, at once.
+// A stream that plays until the server breaks it, goes quiet or floods it:
+// the write that meets it fails in time, and so does every write after it,
+// at once. A flood costs the player's thread no more than its share of
+// packets for one write.
 TEST_P(SoundServerBreak, WritesFailForGood) {
   const BreakCase& c = GetParam();
   FakeServer server([&c](ServerSide& side) {
@@ -173,11 +204,7 @@ TEST_P(SoundServerBreak, WritesFailForGood) {
       side.reply(r);
       if (r.command == ss::kCreatePlaybackStream) break;
     }
-    side.send(c.packet());
-    // Takes the samples, and asks for none.
-    Request ignored;
-    while (side.read(ignored)) {
-    }
+    c.fault(side);
   });
   SoundServerOpening opening = openSoundServerStream(server.socket(), {}, kFormat, "test");
   ASSERT_NE(opening.stream, nullptr);
@@ -186,18 +213,23 @@ TEST_P(SoundServerBreak, WritesFailForGood) {
   bool failed = false;
   // Its first 3840 bytes are asked for: four buffers go, the fifth waits.
   for (int i = 0; i < 6 && !failed; ++i) failed = !opening.stream->write(buffer.data(), 480);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   EXPECT_TRUE(failed);
-  EXPECT_LT(Clock::now() - start, ss::kRoomWait + std::chrono::milliseconds(500));
+  EXPECT_LT(took, c.within) << "the writes took " << took.count() << " ms";
   start = Clock::now();
   EXPECT_FALSE(opening.stream->write(buffer.data(), 480));
   EXPECT_FALSE(opening.stream->pause());
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
 }
 
+constexpr auto kRoomWaitAndSome = ss::kRoomWait + std::chrono::milliseconds(500);
+
 INSTANTIATE_TEST_SUITE_P(SoundServerStream, SoundServerBreak,
-                         ::testing::Values(BreakCase{"StreamKilled", &killed},
-                                           BreakCase{"AnError", &anError},
-                                           BreakCase{"GoesQuiet", &nothing}),
+                         ::testing::Values(BreakCase{"StreamKilled", &killed, kRoomWaitAndSome},
+                                           BreakCase{"AnError", &anError, kRoomWaitAndSome},
+                                           BreakCase{"GoesQuiet", &goesQuiet, kRoomWaitAndSome},
+                                           BreakCase{"Floods", &floods,
+                                                     std::chrono::milliseconds(500)}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A server may ask for samples before its reply names the stream's channel:
@@ -229,6 +261,108 @@ TEST(SoundServerStream, RoomAskedForAheadOfTheReplyCounts) {
   EXPECT_TRUE(opening.stream->write(buffer.data(), 480));
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
 }
+
+// A listener in a child process of its own, running as the given user on a
+// socket in a folder of that user's; it counts the bytes a client sends it
+// until the client goes (or two seconds pass).
+class ListenerAs {
+ public:
+  explicit ListenerAs(uid_t uid) {
+    std::string pattern = (fs::temp_directory_path() / "pf-listener-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    socket_ = folder_ / "native";
+    if (::chown(folder_.c_str(), uid, uid) != 0 || ::pipe(ready_) != 0 || ::pipe(count_) != 0)
+      return;
+    pid_ = ::fork();
+    if (pid_ == 0) serve(uid);
+    ::close(ready_[1]);
+    ::close(count_[1]);
+    char byte = 0;
+    listening_ = ::read(ready_[0], &byte, 1) == 1;
+  }
+  ~ListenerAs() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(ready_[0]);
+    ::close(count_[0]);
+    fs::remove_all(folder_);
+  }
+  ListenerAs(const ListenerAs&) = delete;
+  ListenerAs& operator=(const ListenerAs&) = delete;
+  bool listening() const { return listening_; }
+  const fs::path& socket() const { return socket_; }
+  // The bytes the client sent, once it has gone; -1 when none was counted.
+  long bytesReceived() {
+    long n = -1;
+    if (::read(count_[0], &n, sizeof(n)) != sizeof(n)) return -1;
+    return n;
+  }
+
+ private:
+  [[noreturn]] void serve(uid_t uid) {
+    if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listener, 1) != 0 || ::write(ready_[1], "r", 1) != 1)
+      ::_exit(1);
+    int fd = ::accept(listener, nullptr, nullptr);
+    long total = 0;
+    timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    char buffer[512];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;) total += n;
+    if (::write(count_[1], &total, sizeof(total)) != sizeof(total)) ::_exit(1);
+    ::_exit(0);
+  }
+
+  fs::path folder_;
+  fs::path socket_;
+  int ready_[2] = {-1, -1};
+  int count_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool listening_ = false;
+};
+
+struct PeerCase {
+  const char* name;
+  uid_t uid;      // the listener's user
+  bool loggedIn;  // the client sends it the login (its cookie)
+};
+
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
+
+class SoundServerPeer : public ::testing::TestWithParam<PeerCase> {};
+
+// The cookie goes only to a server of this user's or root's. A listener of
+// another user's at the server's place is sent nothing at all, and gives no
+// stream: the player stays silent (it answered, so ALSA is not tried).
+TEST_P(SoundServerPeer, OnlyTheUsersOwnOrRootsServerIsSentTheCookie) {
+  const PeerCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run a listener as another user";
+  ListenerAs listener(c.uid);
+  ASSERT_TRUE(listener.listening());
+  ss::Cookie cookie;
+  cookie.fill(0xAB);
+  SoundServerOpening opening = openSoundServerStream(listener.socket(), cookie, kFormat, "test");
+  EXPECT_TRUE(opening.answered);
+  EXPECT_EQ(opening.stream, nullptr);  // this listener never answers the login
+  long received = listener.bytesReceived();
+  if (c.loggedIn) {
+    EXPECT_GE(received, static_cast<long>(ss::kCookieSize)) << "the login was not sent";
+  } else {
+    EXPECT_EQ(received, 0) << "another user's listener was sent the login and the cookie";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundServerStream, SoundServerPeer,
+                         ::testing::Values(PeerCase{"AnotherUsersListener", 4242, false},
+                                           PeerCase{"RootsListener", 0, true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct RealServerCase {
   const char* name;
