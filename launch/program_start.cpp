@@ -91,18 +91,16 @@ std::string installedDataFolder() {
   return installedDataFolderFor(path);
 }
 
-ProgramStart startProgram(const ProgramDescription& program, int argc, const char* const* argv) {
-  // Before anything is written: a limit on the size of files (ulimit -f)
-  // must never kill the program, so an over-long write fails instead and is
-  // reported (a copy into the player's folder here, a file of the game's
-  // later as its run-time error).
+void prepareProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
-  // The player's locale from the start: messages show the characters of
-  // its set and escape the bytes it would take as commands, in the
-  // language of the system's messages. Only these two categories are
-  // used: each other one would cost the start a file to load.
+  // Only these two categories are used: each other one would cost the
+  // start a file to load.
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_MESSAGES, "");
+}
+
+ProgramStart startProgram(const ProgramDescription& program, int argc, const char* const* argv) {
+  prepareProcess();
   CommandLine line = parseCommandLine(program, argc, argv);
   PlayFolderChoice choice =
       choosePlayFolder(program.ownFiles, std::getenv("XDG_DATA_HOME"), homeFolder());

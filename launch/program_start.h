@@ -25,6 +25,16 @@ struct ProgramStart {
   bool bell = false;
 };
 
+// What every program does first, before it writes anything: a limit on the
+// size of files (ulimit -f) must never kill it, so the signal is ignored
+// and an over-long write fails instead and is reported (a copy into the
+// player's folder, a file of the game's as its run-time error, the audio
+// library's files as a device that does not open and a silent game). And
+// the player's locale: messages and the screen show the characters of its
+// set and escape the bytes it would take as commands, in the language of
+// the system's messages. startProgram begins with it.
+void prepareProcess();
+
 // Without a terminal it goes on at once to the program, which then says it
 // needs one. Messages go to standard output (help, version) and standard error
 // (misuse, a folder that cannot be used). Exit statuses: 0 after --help or

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -18,12 +17,6 @@
 namespace pf {
 
 int runProgram(const std::function<void(Console&)>& body, const ProgramSettings& settings) {
-  // Before anything else: a file-size limit must never kill the program.
-  // Libraries write files too (the audio library's sound-server client
-  // sizes a 64 MiB shared-memory file when the device opens); ignored, an
-  // over-long write just fails: the program's own as "Runtime error 101",
-  // the audio library's as a device that does not open, and a silent game.
-  std::signal(SIGXFSZ, SIG_IGN);
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fputs(
         "This program needs a terminal: start it in a terminal window, with its input and "
@@ -31,12 +24,6 @@ int runProgram(const std::function<void(Console&)>& body, const ProgramSettings&
         stderr);
     return 1;
   }
-  // The player's character set (and the language of the system's
-  // messages); the other categories are never used, and loading each costs
-  // the start a file.
-  std::setlocale(LC_CTYPE, "");
-  std::setlocale(LC_MESSAGES, "");
-
   int status = 0;
   int signal = 0;
   std::string report;     // for standard output, after the terminal is restored

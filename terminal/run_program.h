@@ -2,7 +2,8 @@
 // Runs a program's body on the real terminal: sets the terminal up, runs the
 // body on a Console, and on every way out (endProgram, a run-time error, a
 // signal) restores the terminal before anything is printed. Returns the exit
-// status.
+// status. The process is prepared first (prepareProcess of launch/, which
+// startProgram runs): the locale decides how the terminal draws characters.
 #pragma once
 
 #include <functional>

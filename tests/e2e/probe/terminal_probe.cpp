@@ -17,9 +17,11 @@
 
 #include "console/tones.h"
 #include "files/runtime_error.h"
+#include "launch/program_start.h"
 #include "terminal/run_program.h"
 
 int main() {
+  pf::prepareProcess();
   return pf::runProgram([](pf::Console& con) {
     con.writeText("DEFAULT");
     con.setWindow(1, 2, 80, 25);
