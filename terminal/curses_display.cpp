@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "terminal/cell_look.h"
-#include "terminal/terminfo_capability.h"
+#include "terminal/terminfo.h"
 
 namespace pf {
 
@@ -37,12 +37,12 @@ std::pair<int, int> cursesSize(int cols, int rows) {
 void stayOnNormalScreen() {
   char* enter = tigetstr("smcup");
   char* leave = tigetstr("rmcup");
-  std::string leaveNow = hasCapability(leave) ? leave : "";
+  std::string leaveNow = terminfo::isString(leave) ? leave : "";
   refresh();
   if (!leaveNow.empty()) putp(leaveNow.c_str());
   std::fflush(stdout);
   for (char* text : {enter, leave, enter_ca_mode, exit_ca_mode}) {
-    if (hasCapability(text)) text[0] = '\0';
+    if (terminfo::isString(text)) text[0] = '\0';
   }
 }
 
@@ -147,7 +147,8 @@ void CursesDisplay::drawSizeRequest(const std::vector<std::string>& lines) {
 void CursesDisplay::leave(int row, int column, bool lineBelow) {
   attrset(A_NORMAL);
   endwin();
-  if (hasCapability(cursor_address)) putp(tiparm(cursor_address, row, column));
+  std::string move = terminfo::bytes(terminfo::Str::cursorAddress, row, column);
+  std::fputs(move.c_str(), stdout);
   // Below the field the cursor takes a line of its own, where the shell's
   // prompt (or the stopped-job notice) goes.
   if (lineBelow) std::fputs("\r\n", stdout);

@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/terminal_platform.h"
 
-#include <curses.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <unistd.h>
 
-#include <cerrno>
-// term.h names every terminal capability as a macro; these clash.
-#undef tone
-#undef lines
-#undef columns
-
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -26,7 +19,7 @@
 #include "terminal/signal_watch.h"
 #include "terminal/size_request.h"
 #include "terminal/terminal_description.h"
-#include "terminal/terminfo_capability.h"
+#include "terminal/terminfo.h"
 #include "terminal/terminfo_display.h"
 
 namespace pf {
@@ -103,9 +96,10 @@ void TerminalPlatform::prepareEmergency() {
   // CAN first: it abandons any escape sequence the program was in the middle
   // of sending when the signal came. Then attributes off, default colours,
   // the cursor shown and put on a line of its own below the field.
-  std::string bytes = "\x18" + capabilityBytes(exit_attribute_mode) + capabilityBytes(orig_pair) +
-                      capabilityBytes(cursor_normal) +
-                      capabilityBytes(cursor_address, std::min(rows_, kFieldHeight) - 1, 0) +
+  using terminfo::Str;
+  std::string bytes = "\x18" + terminfo::bytes(Str::exitAttributes) +
+                      terminfo::bytes(Str::origPair) + terminfo::bytes(Str::cursorNormal) +
+                      terminfo::bytes(Str::cursorAddress, std::min(rows_, kFieldHeight) - 1, 0) +
                       "\r\n";
   prepareEmergencyRestore(bytes, modes_.found());
 }
@@ -166,7 +160,7 @@ void TerminalPlatform::ringPendingBell() {
   if (!bellPending_) return;
   bellPending_ = false;
   if (!active_) return;
-  std::string bytes = capabilityBytes(bell);
+  std::string bytes = terminfo::bytes(terminfo::Str::audibleBell);
   for (size_t done = 0; done < bytes.size();) {
     ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;

@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/terminfo_display.h"
 
-#include <curses.h>
 #include <poll.h>
-#include <term.h>
 #include <unistd.h>
-// term.h names every terminal capability as a macro; these clash.
-#undef tone
-#undef lines
-#undef columns
 
 #include <algorithm>
 #include <cerrno>
 
-#include "terminal/terminfo_capability.h"
+#include "terminal/terminfo.h"
 
 namespace pf {
 
@@ -50,19 +44,20 @@ void TerminfoDisplay::drawSizeRequest(const std::vector<std::string>& lines) {
   // terminal's own colours, on a screen cleared in them; afterwards the
   // writer knows nothing of what the terminal shows.
   writer_.park();
-  std::string out = capabilityBytes(exit_attribute_mode) + capabilityBytes(orig_pair) +
-                    capabilityBytes(clear_screen);
+  using terminfo::Str;
+  std::string out = terminfo::bytes(Str::exitAttributes) + terminfo::bytes(Str::origPair) +
+                    terminfo::bytes(Str::clearScreen);
   int row = 0;
   for (const std::string& line : lines) {
-    out += capabilityBytes(cursor_address, row++, 0);
+    out += terminfo::bytes(Str::cursorAddress, row++, 0);
     out += line;
   }
-  out += capabilityBytes(cursor_address, std::min(row, rows_ - 1), 0);
+  out += terminfo::bytes(Str::cursorAddress, std::min(row, rows_ - 1), 0);
   writeToTerminal(out);
 }
 
 void TerminfoDisplay::leave(int row, int column, bool lineBelow) {
-  std::string out = writer_.park() + capabilityBytes(cursor_address, row, column);
+  std::string out = writer_.park() + terminfo::bytes(terminfo::Str::cursorAddress, row, column);
   if (lineBelow) out += "\r\n";
   writeToTerminal(out);
 }

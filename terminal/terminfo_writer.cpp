@@ -1,24 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/terminfo_writer.h"
 
-#include <curses.h>
-#include <term.h>
-// term.h names every terminal capability as a macro; these clash.
-#undef tone
-#undef lines
-#undef columns
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 
-#include "terminal/terminfo_capability.h"
+#include "terminal/terminfo.h"
 
 namespace pf {
 
 namespace {
+
+using terminfo::Flag;
+using terminfo::Num;
+using terminfo::Str;
 
 void appendUtf8(char32_t c, std::string& out) {
   if (c < 0x80) {
@@ -51,18 +48,20 @@ constexpr int kNcvReverse = 4, kNcvBlink = 8, kNcvBold = 32;
 }  // namespace
 
 bool TerminfoWriter::suits(ColourDepth depth) {
-  if (cur_term == nullptr) return false;
-  for (const char* cap : {cursor_address, clear_screen, exit_attribute_mode, enter_bold_mode,
-                          enter_reverse_mode, enter_blink_mode}) {
-    if (!hasCapability(cap)) return false;
+  if (!terminfo::loaded()) return false;
+  for (Str cap : {Str::cursorAddress, Str::clearScreen, Str::exitAttributes, Str::bold,
+                  Str::reverse, Str::blink}) {
+    if (!terminfo::has(cap)) return false;
   }
   // A terminal that scrolls when its last column is written, or whose
   // attributes take up a cell, needs curses' care.
-  if (auto_right_margin && !eat_newline_glitch) return false;
-  if (magic_cookie_glitch > 0) return false;
+  if (terminfo::flag(Flag::autoRightMargin) && !terminfo::flag(Flag::eatNewlineGlitch))
+    return false;
+  if (terminfo::number(Num::magicCookieGlitch) > 0) return false;
   if (depth == ColourDepth::none) return true;
-  if (!hasCapability(set_a_foreground) || !hasCapability(set_a_background)) return false;
-  return no_color_video <= 0 || (no_color_video & (kNcvReverse | kNcvBlink | kNcvBold)) == 0;
+  if (!terminfo::has(Str::foreground) || !terminfo::has(Str::background)) return false;
+  int ncv = terminfo::number(Num::noColourVideo);
+  return ncv <= 0 || (ncv & (kNcvReverse | kNcvBlink | kNcvBold)) == 0;
 }
 
 TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool defaultColours,
@@ -72,27 +71,26 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
       defaultColours_(defaultColours),
       terminalCols_(terminalCols),
       terminalRows_(terminalRows) {
-  if (cur_term == nullptr) return;
-  caps_.sgr0 = capabilityBytes(exit_attribute_mode);
-  caps_.clear = capabilityBytes(clear_screen);
-  caps_.el = capabilityBytes(clr_eol);
-  caps_.cr = capabilityBytes(carriage_return);
-  caps_.cuf1 = capabilityBytes(cursor_right);
-  caps_.cub1 = capabilityBytes(cursor_left);
-  caps_.bold = capabilityBytes(enter_bold_mode);
-  caps_.reverse = capabilityBytes(enter_reverse_mode);
-  caps_.blink = capabilityBytes(enter_blink_mode);
-  caps_.origPair = capabilityBytes(orig_pair);
-  caps_.dch = capabilityBytes(parm_dch, 1);
-  caps_.ich = capabilityBytes(parm_ich, 1);
-  caps_.ind = capabilityBytes(scroll_forward);
-  if (hasCapability(change_scroll_region))
-    caps_.csr = capabilityBytes(tiparm(change_scroll_region, 0, 0));
-  caps_.bce = back_color_erase;
+  if (!terminfo::loaded()) return;
+  caps_.sgr0 = terminfo::bytes(Str::exitAttributes);
+  caps_.clear = terminfo::bytes(Str::clearScreen);
+  caps_.el = terminfo::bytes(Str::clearToEol);
+  caps_.cr = terminfo::bytes(Str::carriageReturn);
+  caps_.cuf1 = terminfo::bytes(Str::cursorRight);
+  caps_.cub1 = terminfo::bytes(Str::cursorLeft);
+  caps_.bold = terminfo::bytes(Str::bold);
+  caps_.reverse = terminfo::bytes(Str::reverse);
+  caps_.blink = terminfo::bytes(Str::blink);
+  caps_.origPair = terminfo::bytes(Str::origPair);
+  caps_.dch = terminfo::bytes(Str::deleteChars, 1);
+  caps_.ich = terminfo::bytes(Str::insertChars, 1);
+  caps_.ind = terminfo::bytes(Str::scrollForward);
+  caps_.csr = terminfo::bytes(Str::scrollRegion, 0, 0);
+  caps_.bce = terminfo::flag(Flag::backColourErase);
+  caps_.rep = terminfo::has(Str::repeatChar);
   // A line feed moves down a row; whether the terminal's line discipline
   // adds a carriage return or not, after one it lands in the first column.
-  caps_.newlineDown =
-      !caps_.cr.empty() && hasCapability(cursor_down) && std::strcmp(cursor_down, "\n") == 0;
+  caps_.newlineDown = !caps_.cr.empty() && terminfo::bytes(Str::cursorDown) == "\n";
   // What a move n right costs, for weighing one way against another: the
   // sequence for one column with the digits of n in place of "1" (working
   // out all eighty would cost more than a first frame).
@@ -107,66 +105,65 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
 const std::string& TerminfoWriter::param(Param kind, int n) const {
   static constexpr int kValues = 256;
   if (n < 0 || n >= kValues) {
-    scratch_ = capabilityBytes(capOf(kind), n);
+    scratch_ = terminfo::bytes(capOf(kind), n);
     return scratch_;
   }
   if (params_.empty()) params_.resize(static_cast<size_t>(Param::kinds) * kValues);
   std::optional<std::string>& entry =
       params_[static_cast<size_t>(kind) * kValues + static_cast<size_t>(n)];
-  if (!entry) entry = capabilityBytes(capOf(kind), n);
+  if (!entry) entry = terminfo::bytes(capOf(kind), n);
   return *entry;
 }
 
-const char* TerminfoWriter::capOf(Param kind) {
+Str TerminfoWriter::capOf(Param kind) {
   switch (kind) {
     case Param::right:
-      return parm_right_cursor;
+      return Str::parmRight;
     case Param::left:
-      return parm_left_cursor;
+      return Str::parmLeft;
     case Param::column:
-      return column_address;
+      return Str::columnAddress;
     case Param::row:
-      return row_address;
+      return Str::rowAddress;
     case Param::down:
-      return parm_down_cursor;
+      return Str::parmDown;
     case Param::up:
-      return parm_up_cursor;
+      return Str::parmUp;
     case Param::eraseChars:
-      return erase_chars;
+      return Str::eraseChars;
     case Param::deleteChars:
-      return parm_dch;
+      return Str::deleteChars;
     case Param::insertChars:
-      return parm_ich;
+      return Str::insertChars;
     case Param::foreground:
-      return set_a_foreground;
+      return Str::foreground;
     case Param::background:
-      return set_a_background;
     case Param::kinds:
       break;
   }
-  return nullptr;
+  return Str::background;
 }
 
 const std::string& TerminfoWriter::cursorTo(int x, int y) const {
   if (x < 1 || y < 1 || x > Screen::kWidth || y > Screen::kHeight) {
-    scratch_ = capabilityBytes(tiparm(cursor_address, y - 1, x - 1));
+    scratch_ = terminfo::bytes(Str::cursorAddress, y - 1, x - 1);
     return scratch_;
   }
   if (cursorMoves_.empty()) cursorMoves_.resize(kCells);
   std::optional<std::string>& entry = cursorMoves_[at(x, y)];
-  if (!entry) entry = capabilityBytes(tiparm(cursor_address, y - 1, x - 1));
+  if (!entry) entry = terminfo::bytes(Str::cursorAddress, y - 1, x - 1);
   return *entry;
 }
 
 const std::string& TerminfoWriter::scrollRegion(int top, int bottom) const {
   if (top < 1 || bottom > Screen::kHeight || top > bottom) {
-    scratch_ = capabilityBytes(tiparm(change_scroll_region, top - 1, bottom - 1));
+    scratch_ = terminfo::bytes(Str::scrollRegion, top - 1, bottom - 1);
     return scratch_;
   }
   if (regions_.empty()) regions_.resize(Screen::kHeight * Screen::kHeight);
   std::optional<std::string>& entry =
       regions_[static_cast<size_t>((top - 1) * Screen::kHeight + bottom - 1)];
-  if (!entry) entry = capabilityBytes(tiparm(change_scroll_region, top - 1, bottom - 1));
+  if (!entry) entry = terminfo::bytes(Str::scrollRegion, top - 1, bottom - 1);
   return *entry;
 }
 
@@ -470,8 +467,8 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out, bool
           way = Way::chars;
         }
       }
-      if (n > 1 && look.ch < 0x80 && hasCapability(repeat_char)) {
-        repeat = capabilityBytes(tiparm(repeat_char, static_cast<int>(look.ch), n));
+      if (n > 1 && look.ch < 0x80 && caps_.rep) {
+        repeat = terminfo::bytes(Str::repeatChar, static_cast<int>(look.ch), n);
         if (!repeat.empty() && repeat.size() < best) {
           best = repeat.size();
           way = Way::repeat;

@@ -9,7 +9,7 @@
 // a screen that changes almost everywhere is cleared first. Only the rows the
 // screen model wrote since the last frame are looked at. curses' own update
 // would scroll rows and send both colours around every blank. Every sequence
-// comes from the description that curses has set up.
+// comes from the terminal description (terminal/terminfo.h).
 #pragma once
 
 #include <array>
@@ -22,6 +22,7 @@
 #include "console/screen.h"
 #include "terminal/cell_look.h"
 #include "terminal/colour_map.h"
+#include "terminal/terminfo.h"
 
 namespace pf {
 
@@ -83,6 +84,7 @@ class TerminfoWriter {
     std::string dch, ich;  // deleting and inserting one character (present or not)
     std::string ind, csr;  // scrolling up a line; a scroll region (present or not)
     bool bce = false;
+    bool rep = false;                               // repeating the character before
     bool newlineDown = false;                       // cud1 is a line feed
     std::array<uint8_t, Screen::kWidth + 1> cuf{};  // bytes of a move n right
   };
@@ -104,7 +106,7 @@ class TerminfoWriter {
     kinds
   };
   const std::string& param(Param kind, int n) const;
-  static const char* capOf(Param kind);
+  static terminfo::Str capOf(Param kind);
   const std::string& cursorTo(int x, int y) const;
   // Scrolling limited to rows top..bottom (1-based).
   const std::string& scrollRegion(int top, int bottom) const;

@@ -9,11 +9,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <vterm.h>
-// After the emulator's header: term.h names every capability as a macro.
-#include <curses.h>
-#include <term.h>
-#undef lines
-#undef columns
 
 #include <algorithm>
 #include <cctype>
@@ -27,9 +22,13 @@
 
 #include "support/case_name.h"
 #include "terminal/pc_charset.h"
+#include "terminal/terminfo.h"
 
 namespace pf {
 namespace {
+
+using terminfo::Flag;
+using terminfo::Str;
 
 struct Kind {
   const char* term;
@@ -47,8 +46,7 @@ class Described {
   explicit Described(const Kind& kind, int cols = Screen::kWidth, int rows = Screen::kHeight)
       : cols_(cols) {
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    int error = 0;
-    ok_ = setupterm(kind.term, devNull, &error) == OK;
+    ok_ = terminfo::load(kind.term, devNull);
     ::close(devNull);
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, kind.unicode ? 1 : 0);
@@ -57,10 +55,10 @@ class Described {
   }
   ~Described() {
     vterm_free(vt_);
-    if (ok_) del_curterm(cur_term);
+    if (ok_) terminfo::unload();
   }
   bool ok() const { return ok_; }
-  ColourDepth depth() const { return depthForColours(tigetnum("colors")); }
+  ColourDepth depth() const { return depthForColours(terminfo::number(terminfo::Num::colours)); }
   void show(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
   VTermScreenCell cell(int x, int y) const {
     VTermScreenCell c{};
@@ -80,8 +78,6 @@ class Described {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };
-
-bool present(const char* cap) { return cap != nullptr && cap != reinterpret_cast<const char*>(-1); }
 
 int colourIndex(const VTermColor& c, bool fg) {
   if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
@@ -131,7 +127,9 @@ std::string differences(const Described& d, const Screen& screen, const ColourTa
 // bytes.
 struct Drawing {
   explicit Drawing(const Kind& kind)
-      : d(kind), table(d.depth()), writer(table, kind.unicode, present(orig_pair), d.cols()) {}
+      : d(kind),
+        table(d.depth()),
+        writer(table, kind.unicode, terminfo::has(Str::origPair), d.cols()) {}
   Described d;
   ColourTable table;
   TerminfoWriter writer;
@@ -178,7 +176,7 @@ TEST_P(TerminfoWriterOn, EveryFrameShowsTheScreen) {
   ASSERT_TRUE(d.ok()) << "no description of " << GetParam();
   ASSERT_TRUE(TerminfoWriter::suits(d.depth()));
   ColourTable table(d.depth());
-  TerminfoWriter writer(table, GetParam().unicode, present(orig_pair), d.cols());
+  TerminfoWriter writer(table, GetParam().unicode, terminfo::has(Str::origPair), d.cols());
   Screen s = firstScreen();
   d.show(writer.frame(s, true));
   ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << "first frame\n" << s.picture();
@@ -366,7 +364,7 @@ TEST_P(TerminfoWriterOn, TextScrollingAlongTheRowsIsMovedNotRewritten) {
     int changed = 0;
     for (int y = 1; y <= Screen::kHeight; ++y)
       for (int x = 1; x <= Screen::kWidth; ++x) changed += before.cell(x, y) != s.cell(x, y);
-    if (present(parm_dch) && present(parm_ich)) {
+    if (terminfo::has(Str::deleteChars) && terminfo::has(Str::insertChars)) {
       EXPECT_LT(bytes.size(), static_cast<size_t>(changed)) << "scroll " << scroll;
     }
   }
@@ -398,7 +396,7 @@ TEST_P(TerminfoWriterOn, RowsScrolledUpAreScrolledByTheTerminal) {
     ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << s.picture();
     // Without back_color_erase the new line comes in blank in the terminal's
     // own colours, and its background is written.
-    size_t most = back_color_erase ? 80 : 80 + 80;
+    size_t most = terminfo::flag(Flag::backColourErase) ? 80 : 80 + 80;
     EXPECT_LE(bytes.size(), most) << "scroll " << scroll << ": the region, a line feed, a new line";
   }
 }
@@ -410,16 +408,15 @@ struct SequenceCosts {
 };
 
 SequenceCosts sequenceCosts(int run) {
-  auto length = [](const char* cap) { return present(cap) ? std::strlen(cap) : size_t{0}; };
   auto none = [](size_t n) { return n == 0 ? size_t{1000} : n; };
   SequenceCosts c{};
-  c.move = std::strlen(tiparm(cursor_address, 24, 79));
-  c.pen = length(exit_attribute_mode) + length(enter_bold_mode) + length(enter_blink_mode) +
-          (present(set_a_foreground) ? 2 * std::strlen(tiparm(set_a_foreground, 255)) : 0);
-  c.el = none(length(clr_eol));
-  c.ech = none(present(erase_chars) ? std::strlen(tiparm(erase_chars, run)) : 0);
-  c.rep = none(present(repeat_char) ? std::strlen(tiparm(repeat_char, '=', run)) : 0);
-  c.bce = back_color_erase;
+  c.move = terminfo::bytes(Str::cursorAddress, 24, 79).size();
+  c.pen = terminfo::bytes(Str::exitAttributes).size() + terminfo::bytes(Str::bold).size() +
+          terminfo::bytes(Str::blink).size() + 2 * terminfo::bytes(Str::foreground, 255).size();
+  c.el = none(terminfo::bytes(Str::clearToEol).size());
+  c.ech = none(terminfo::bytes(Str::eraseChars, run).size());
+  c.rep = none(terminfo::bytes(Str::repeatChar, '=', run).size());
+  c.bce = terminfo::flag(Flag::backColourErase);
   return c;
 }
 
