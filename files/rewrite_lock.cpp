@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "files/replacement_target.h"
 #include "files/rewrite_test_hook.h"
@@ -86,14 +87,12 @@ RewriteLock::RewriteLock(std::string_view name, LockWait& wait) {
     lockWithin(fd.get(), wait, waited, shown);
     ReplacementTarget now = findReplacementTarget(shown);
     if (now.file && sameFile(*now.file, held)) {
-      fd_ = fd.release();
+      fd_ = std::move(fd);
+      file_ = held;
+      if (rewriteTestHook) rewriteTestHook(RewriteStage::locked);
       return;
     }
   }
-}
-
-RewriteLock::~RewriteLock() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace pf

@@ -2,9 +2,12 @@
 // The lock that keeps two programs' read-modify-writes of one file apart.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string_view>
 
 #include "files/lock_wait.h"
+#include "files/unique_fd.h"
 
 namespace pf {
 
@@ -19,7 +22,11 @@ namespace pf {
 // unguarded: the errors of a read for a file that is missing or cannot be
 // read, and error 5 for a link a rewrite may not follow. The file locked is
 // the one found and opened in its folder, as a rewrite finds it, so a
-// folder swapped on the way cannot move the lock elsewhere.
+// folder swapped on the way cannot move the lock elsewhere. The rewrite
+// reads the old content through the lock (TextFile::openRead(lock)) and
+// replaces only the file locked (TextFile::openWrite(lock)), so a name
+// swapped once the lock is held changes neither what is read nor what is
+// replaced.
 //
 // The wait for a lock that another program holds goes through `wait`, in
 // short pauses between attempts, and is bounded: after kLockWaitLimitMs of
@@ -33,12 +40,16 @@ class RewriteLock {
   RewriteLock(std::string_view name, LockWait& wait);
   // Waits by sleeping, for a program with nothing to serve meanwhile.
   explicit RewriteLock(std::string_view name);
-  ~RewriteLock();
   RewriteLock(const RewriteLock&) = delete;
   RewriteLock& operator=(const RewriteLock&) = delete;
 
+  // The file locked: open for reading, and as it was when locked.
+  int fd() const { return fd_.get(); }
+  const struct stat& file() const { return file_; }
+
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
+  struct stat file_ {};
 };
 
 }  // namespace pf

@@ -19,6 +19,7 @@
 #include "files/file_names.h"
 #include "files/in_place_write.h"
 #include "files/replacement_target.h"
+#include "files/rewrite_lock.h"
 #include "files/rewrite_test_hook.h"
 #include "files/runtime_error.h"
 
@@ -210,6 +211,23 @@ void TextFile::openRead() {
   f.mode = Impl::Mode::reading;
 }
 
+void TextFile::openRead(const RewriteLock& lock) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  Impl& f = *impl_;
+  f.abandon();
+  // A copy of the lock's descriptor shares its offset, which nothing else
+  // moves: the read starts from the file's start.
+  int fd = ::fcntl(lock.fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) fail(errorNumberFor(errno, ioerror::kAccessDenied, {}), "open", name_);
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    int err = errno;
+    ::close(fd);
+    fail(errorNumberFor(err, ioerror::kDiskRead, {}), "open", name_);
+  }
+  f.fd = fd;
+  f.mode = Impl::Mode::reading;
+}
+
 namespace {
 
 struct CheckedTarget {
@@ -254,11 +272,21 @@ bool mayWriteInPlace(const ReplacementTarget& target) {
 
 }  // namespace
 
-void TextFile::openWrite() {
+void TextFile::openWrite() { openWriteOf(nullptr); }
+
+void TextFile::openWrite(const RewriteLock& lock) { openWriteOf(&lock.file()); }
+
+void TextFile::openWriteOf(const struct stat* locked) {
   if (!impl_) impl_ = std::make_unique<Impl>();
   Impl& f = *impl_;
   f.abandon();
+  if (rewriteTestHook) rewriteTestHook(RewriteStage::finding);
   CheckedTarget checked = checkedTarget(name_);
+  // Under a lock, the file replaced is the one locked and read: one put in
+  // its place meanwhile by a program that took no lock is not written over
+  // with content it never held.
+  if (locked && !(checked.target.file && sameFile(*checked.target.file, *locked)))
+    fail(ioerror::kAccessDenied, "open", name_);
   f.target = std::move(checked.target);
   const int folder = f.target.folder.get();
   if (rewriteTestHook) rewriteTestHook(RewriteStage::checked);

@@ -31,6 +31,8 @@
 // program set it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +41,8 @@
 #include "files/runtime_error.h"
 
 namespace pf {
+
+class RewriteLock;
 
 class TextFile {
  public:
@@ -57,9 +61,17 @@ class TextFile {
 
   // Opens for reading; a missing file is error 2.
   void openRead();
+  // Opens for reading the file that lock holds, through the lock's own
+  // descriptor: what is read is the file that was locked, whatever has been
+  // put in its name's place since.
+  void openRead(const RewriteLock& lock);
   // Opens for writing a new content that replaces the file on close(); a
   // file that does not exist yet is created then.
   void openWrite();
+  // The same for the file that lock holds: when the file a rewrite of the
+  // name would replace is no longer that one, error 5 at open and nothing
+  // is written.
+  void openWrite(const RewriteLock& lock);
   void close();
   bool isOpen() const;
 
@@ -81,6 +93,8 @@ class TextFile {
 
  private:
   struct Impl;
+  // openWrite; locked: the file the rewrite must replace, when under a lock.
+  void openWriteOf(const struct stat* locked);
   std::string name_;
   std::unique_ptr<Impl> impl_;
 };

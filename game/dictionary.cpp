@@ -65,7 +65,7 @@ void addWord(Game& game, std::string_view word) {
     RewriteLock lock(kDictionaryFile, wait);
     TextFile file;
     file.assign(kDictionaryFile);
-    file.openRead();
+    file.openRead(lock);
     std::vector<Word> lines;
     lines.reserve(kDictionaryLimit + 1);
     do {
@@ -77,7 +77,7 @@ void addWord(Game& game, std::string_view word) {
 
     if (!full) {
       lines.emplace_back(word);
-      file.openWrite();
+      file.openWrite(lock);
       for (const Word& line : lines) file.writeLine(line);
       file.close();
     }

@@ -52,12 +52,12 @@ void enterTopTen(Game& game) {
   RewriteLock lock(kTopTenFile, wait);
   TextFile file;
   file.assign(kTopTenFile);
-  file.openRead();
+  file.openRead(lock);
   for (int i = 1; i <= kEntries; ++i) s.topTen.entries[i] = readEntry(file);
   file.close();
 
   int place = placeFor(s.topTen, entry.score);
-  file.openWrite();
+  file.openWrite(lock);
   for (int i = 1; i < place; ++i) writeEntry(file, s.topTen.entries[i]);
   writeEntry(file, entry);
   for (int i = place; i < kEntries; ++i) writeEntry(file, s.topTen.entries[i]);

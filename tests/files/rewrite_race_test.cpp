@@ -16,6 +16,8 @@
 #include "fault/file_helpers.h"
 #include "files/rewrite_test_hook.h"
 #include "files/runtime_error.h"
+#include "game/dictionary.h"
+#include "game/top_ten.h"
 #include "support/case_name.h"
 #include "support/folder_entries.h"
 #include "support/ordinary_user.h"
@@ -37,24 +39,30 @@ void replaceWithLink(const std::string& to, const std::string& name) {
   ASSERT_EQ(std::rename((name + ".swap").c_str(), name.c_str()), 0) << name;
 }
 
-// The swap a test makes while a rewrite is stopped at a stage.
-std::function<void()> swapNow;
-RewriteStage swapAt = RewriteStage::checked;
+// The swaps a test makes while a rewrite is stopped at its stages: each
+// once, in order.
+struct Swap {
+  RewriteStage at;
+  std::function<void()> act;
+};
+std::vector<Swap> swapsLeft;
 
 // Sets the rewrite's hook for one test and clears it at the end.
 struct SwapDuringRewrite {
-  SwapDuringRewrite(RewriteStage stage, std::function<void()> swap) {
-    swapNow = std::move(swap);
-    swapAt = stage;
+  SwapDuringRewrite(RewriteStage stage, std::function<void()> swap)
+      : SwapDuringRewrite({{stage, std::move(swap)}}) {}
+  explicit SwapDuringRewrite(std::vector<Swap> inOrder) {
+    swapsLeft = std::move(inOrder);
     rewriteTestHook = [](RewriteStage reached) {
-      if (reached != swapAt || !swapNow) return;
-      swapNow();
-      swapNow = nullptr;  // once
+      if (swapsLeft.empty() || swapsLeft.front().at != reached) return;
+      std::function<void()> act = std::move(swapsLeft.front().act);
+      swapsLeft.erase(swapsLeft.begin());
+      act();
     };
   }
   ~SwapDuringRewrite() {
     rewriteTestHook = nullptr;
-    swapNow = nullptr;
+    swapsLeft.clear();
   }
 };
 
@@ -207,6 +215,100 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderLinkCase{"the_players_link_to_another_users_folder", kNobody,
                                      test::kOtherUser, true}),
     test::PrintedName());
+
+// The game's read-modify-writes, in a play folder that someone else can
+// write, while that someone swaps the file's name once the lock is held:
+// what is read is the file that was locked, and what is written replaces
+// that file or nothing.
+struct LockedRewriteCase {
+  const char* what;
+  const char* file;                          // the game's file, as it is before
+  const char* content;                       //
+  std::function<void(test::SimGame&)> play;  // the game's read-modify-write
+  const char* rewritten;                     // the file afterwards
+};
+
+void PrintTo(const LockedRewriteCase& c, std::ostream* out) { *out << c.what; }
+
+const LockedRewriteCase kLockedRewrites[] = {
+    {"an addition to the dictionary", "dictiona", "apple\r\nberry\r\n",
+     [](test::SimGame& g) { addWord(g.game, "zebra"); }, "apple\r\nberry\r\nzebra\r\n"},
+    {"an entry into the top ten", "TP", "ACES\r\n300\r\nBEES\r\n250\r\n",
+     [](test::SimGame& g) {
+       g.game.state.winningTeam = 1;
+       g.game.state.teams[1].name = "NEWBIE";
+       g.game.state.teams[1].score = 275;
+       enterTopTen(g.game);
+     },
+     "ACES\r\n300\r\nNEWBIE\r\n275\r\nBEES\r\n250\r\n"
+     "\r\n0\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n"},
+};
+
+// The player's own file, which nobody else may read.
+constexpr char kPrivate[] = "HIDDEN\r\n999\r\n";
+
+class LockedRewrite : public ::testing::TestWithParam<LockedRewriteCase> {};
+
+// The name is swapped for a link to the player's private file while the
+// lock is held, and the file is put back before the rewrite looks for it:
+// nothing of the private file is read, so nothing of it is written into the
+// folder.
+TEST_P(LockedRewrite, ReadsTheFileItLockedNotWhatTheNameLeadsToLater) {
+  const LockedRewriteCase& c = GetParam();
+  TempFolder folder;
+  fs::create_directory("private");
+  folder.write("private/notes", kPrivate);
+  ::chmod("private/notes", 0600);
+  folder.write(c.file, c.content);
+  const std::string name = c.file, aside = name + ".aside", link = name + ".link";
+  fs::create_symlink("private/notes", link);
+  test::SimGame g(PacingProfile::quick);
+  {
+    SwapDuringRewrite during(
+        {{RewriteStage::locked,
+          [&] {
+            ASSERT_EQ(std::rename(name.c_str(), aside.c_str()), 0);
+            ASSERT_EQ(std::rename(link.c_str(), name.c_str()), 0);
+          }},
+         {RewriteStage::finding, [&] { ASSERT_EQ(std::rename(aside.c_str(), name.c_str()), 0); }}});
+    EXPECT_EQ(test::exitStatusOf([&] { c.play(g); }), -1);
+  }
+  EXPECT_EQ(folder.read(c.file), c.rewritten);
+  EXPECT_EQ(folder.read("private/notes"), kPrivate);
+  EXPECT_EQ(entriesOf("."), (std::vector<std::string>{c.file, "private"}));
+}
+
+// The name is given to another file while the lock is held: the rewrite
+// reads the file it locked and, since that is no longer the file it would
+// replace, ends with error 5 at its open, leaving both files as they were.
+TEST_P(LockedRewrite, RefusesToReplaceAFileItDidNotLock) {
+  const LockedRewriteCase& c = GetParam();
+  TempFolder folder;
+  folder.write(c.file, c.content);
+  folder.write("other", kPrivate);
+  const std::string name = c.file;
+  test::SimGame g(PacingProfile::quick);
+  {
+    SwapDuringRewrite during(RewriteStage::locked, [&] {
+      ASSERT_EQ(std::rename(name.c_str(), "locked"), 0);
+      ASSERT_EQ(std::rename("other", name.c_str()), 0);
+    });
+    int status = -1;
+    try {
+      c.play(g);
+    } catch (const RuntimeError& error) {
+      status = error.code;
+      EXPECT_EQ(error.report(), "Runtime error 005 at open of file \"" + name + "\".");
+    }
+    EXPECT_EQ(status, ioerror::kAccessDenied);
+  }
+  EXPECT_EQ(folder.read(c.file), kPrivate);
+  EXPECT_EQ(folder.read("locked"), c.content);
+  EXPECT_EQ(entriesOf("."), (std::vector<std::string>{c.file, "locked"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, LockedRewrite, ::testing::ValuesIn(kLockedRewrites),
+                         test::PrintedName());
 
 }  // namespace
 }  // namespace pf
