@@ -67,9 +67,9 @@ void endOfRound(Game& game) {
 
   clearMenuBar(con);
   // The tie is judged on the scores as they stand before the ten-word bonus.
-  s.tieFlag = s.teams[1].score == s.teams[2].score ? 'y' : 'n';
+  s.tieFlag = flagOf(s.teams[1].score == s.teams[2].score);
   centreBox(con);
-  if (s.tenWordsFlag == 'y') tenWordBonus(game);
+  if (s.tenWordsFlag == Flag::yes) tenWordBonus(game);
   con.delayMs(1000);
 
   con.clearWindow();
@@ -83,7 +83,7 @@ void endOfRound(Game& game) {
   if (s.roundNumber == 2) pointValueNotice(game, "TRIPLED", 3);
   con.delayMs(game.pacing.afterNoticesMs);
 
-  if (s.roundNumber == 3 && s.tieFlag == 'n') {
+  if (s.roundNumber == 3 && s.tieFlag == Flag::no) {
     for (int i = 0; i < game.pacing.bonusAnnounceRises; ++i) toneRise(con);
     con.setTextColour(kRed);
     con.writeLine("    GET READY FOR ");

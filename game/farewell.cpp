@@ -57,7 +57,7 @@ void askPlayAgain(Game& game) {
   con.clearWindow();
   con.writeLine();  // scrolls the one-row window, which stays blank
   con.writeText(" WOULD YOU LIKE TO PLAY AGAIN? (y/n)");
-  game.state.playAgain = readYesNo(con);
+  game.state.playAgain = flagOf(readYesNo(con) == 'Y');
 }
 
 void goodbyeScreen(Game& game) {

@@ -23,23 +23,23 @@ void initGame(Game& game) {
 void gameMain(Game& game) {
   GameState& s = game.state;
   initGame(game);
-  while (s.playAgain == 'Y') {
+  while (s.playAgain == Flag::yes) {
     titleScreen(game);
     enterTeamNames(game);
     s.roundNumber = 1;
     // After the quit command the remaining rounds are counted through
     // without being played.
     for (;;) {
-      if (s.quitFlag != 'y') playRound(game);
+      if (s.quitFlag == Flag::no) playRound(game);
       if (s.roundNumber == 3) break;
       s.roundNumber = add16(s.roundNumber, 1);
     }
-    s.tieBreakerMode = 'y';
-    if (s.quitFlag == 'n') {
-      // Only ever sets "y": a tie left by round 3's end stands.
-      if (s.teams[1].score == s.teams[2].score) s.tieFlag = 'y';
-      while (s.tieFlag == 'y') playRound(game);
-      if (s.quitFlag == 'n') {
+    s.tieBreakerMode = Flag::yes;
+    if (s.quitFlag == Flag::no) {
+      // Only ever sets yes: a tie left by round 3's end stands.
+      if (s.teams[1].score == s.teams[2].score) s.tieFlag = Flag::yes;
+      while (s.tieFlag == Flag::yes) playRound(game);
+      if (s.quitFlag == Flag::no) {
         bonusRound(game);
         enterAndShowTopTen(game);
         askPlayAgain(game);

@@ -59,7 +59,7 @@ Next actOnCommand(Game& game) {
     case 'A':
     case 'L':
       claimWord(game);
-      if (s.tenWordsFlag == 'y') {
+      if (s.tenWordsFlag == Flag::yes) {
         endOfRound(game);
         return Next::roundOver;
       }
@@ -78,9 +78,9 @@ Next actOnCommand(Game& game) {
       endOfRound(game);
       return Next::roundOver;
     case '*':
-      s.quitFlag = 'y';
-      s.tieFlag = 'n';
-      s.playAgain = 'N';
+      s.quitFlag = Flag::yes;
+      s.tieFlag = Flag::no;
+      s.playAgain = Flag::no;
       return Next::roundOver;
     case '$':
       showTopTen(game, kTopTenCommandFile);

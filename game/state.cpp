@@ -4,21 +4,21 @@
 namespace pf {
 
 void startRun(GameState& s) {
-  s.playAgain = 'Y';
+  s.playAgain = Flag::yes;
   s.teams[1].wordCount = 0;
   s.teams[2].wordCount = 0;
-  s.tieFlag = 'n';
-  s.quitFlag = 'n';
+  s.tieFlag = Flag::no;
+  s.quitFlag = Flag::no;
 }
 
 void startGame(GameState& s) {
   s.teams[1].score = 0;
   s.teams[2].score = 0;
-  s.tieBreakerMode = 'n';
+  s.tieBreakerMode = Flag::no;
 }
 
 void startRound(GameState& s) {
-  s.tenWordsFlag = 'n';
+  s.tenWordsFlag = Flag::no;
   s.letterPool = LetterDistribution;
   s.board = " ";
 }

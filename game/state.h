@@ -39,15 +39,23 @@ struct TopTenTable {
   std::array<TopTenEntry, 11> entries{};  // entries 1 to 10; 0 unused
 };
 
+// A yes/no flag of the game's record. The rules name its two values by
+// letters ("y" and "n"; "Y" and "N" for playAgain); one type for every flag
+// makes each test of one a test of yes or no, so no letter or case can be
+// told apart from the other by mistake. The values are those letters.
+enum class Flag : char { no = 'n', yes = 'y' };
+
+constexpr Flag flagOf(bool yes) { return yes ? Flag::yes : Flag::no; }
+
 struct GameState {
   int16_t roundNumber = 1;
   int16_t winningTeam = 1;
-  char playAgain = 'Y';
-  char tieFlag = 'n';
-  char quitFlag = 'n';
+  Flag playAgain = Flag::yes;
+  Flag tieFlag = Flag::no;
+  Flag quitFlag = Flag::no;
   char commandKey = '9';
-  char tenWordsFlag = 'n';
-  char tieBreakerMode = 'n';
+  Flag tenWordsFlag = Flag::no;
+  Flag tieBreakerMode = Flag::no;
   std::array<Team, 3> teams{};  // teams 1 and 2; 0 unused
   LetterPool letterPool;
   Board board;

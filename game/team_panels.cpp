@@ -21,7 +21,7 @@ std::string roundDigit(const GameState& s) { return std::to_string(s.roundNumber
 void writeStream(Game& game, std::string_view text) {
   Console& con = game.console;
   con.setTextColour(kMagenta);
-  if (game.state.tieBreakerMode == 'y') con.setTextColour(kRed);
+  if (game.state.tieBreakerMode == Flag::yes) con.setTextColour(kRed);
   con.writeText(text);
   con.setTextColour(kCyan);
 }
@@ -77,7 +77,7 @@ void roundIntro(Game& game) {
   con.setWindow(30, 8, 50, 17);
   con.setBackground(kCyan);
   con.setTextColour(kCyan);
-  const std::string stream = s.tieBreakerMode == 'y'
+  const std::string stream = s.tieBreakerMode == Flag::yes
                                  ? std::string("*   TIE BREAKER   *")
                                  : "******ROUND " + digit + "******" + std::string(24, ' ');
   for (int i = 0; i < 50; ++i) writeStream(game, stream);

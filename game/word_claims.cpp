@@ -179,7 +179,7 @@ void claimWord(Game& game) {
   if (validateWord(game, word, team) == Verdict::accepted) {
     toneCorrect(con);
     t.wordCount = add16(t.wordCount, 1);
-    if (t.wordCount == 10) st.tenWordsFlag = 'y';
+    if (t.wordCount == 10) st.tenWordsFlag = Flag::yes;
     // The round ends at the tenth word, so the list never overflows; a count
     // outside 1-10 (a claim the round loop would never make) stores nothing.
     if (t.wordCount >= 1 && t.wordCount <= 10) t.foundWords[t.wordCount] = word.view();

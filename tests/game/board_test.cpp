@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "game/flag_letter.h"
 #include "game/round_fixture.h"
 #include "support/case_name.h"
 
@@ -16,7 +17,7 @@ TEST(ResetRound, RefillsThePoolEmptiesTheBoardAndClearsTheWindowBlue) {
   GameState& s = sg.state();
   s.letterPool = "XYZ";
   s.board = "ABC  D";
-  s.tenWordsFlag = 'y';
+  s.tenWordsFlag = Flag::yes;
   sg.console.setBackground(4);
   sg.console.clearWindow();
   sg.console.setWindow(30, 8, 50, 17);
@@ -25,7 +26,7 @@ TEST(ResetRound, RefillsThePoolEmptiesTheBoardAndClearsTheWindowBlue) {
 
   EXPECT_EQ(s.letterPool.view(), LetterDistribution);
   EXPECT_EQ(s.board.view(), " ");
-  EXPECT_EQ(s.tenWordsFlag, 'n');
+  EXPECT_EQ(s.tenWordsFlag, Flag::no);
   expectBackground(sg, 30, 8, 50, 17, 1);
   EXPECT_EQ(sg.cell(29, 8).attr.bg, 4) << "only the current window is cleared\n" << sg.picture();
   EXPECT_EQ(sg.cell(51, 17).attr.bg, 4) << sg.picture();
@@ -217,13 +218,13 @@ TEST(DealOneLetter, StandardLetterFillingAnEarlierBlankIsShownBeforeThePause) {
 struct PauseCase {
   bool standard;
   int16_t round;
-  char tieBreaker;
+  Flag tieBreaker;
   uint64_t pauseMs;
 };
 
 void PrintTo(const PauseCase& c, std::ostream* os) {
   *os << (c.standard ? "standard" : "quick") << " round " << c.round
-      << (c.tieBreaker == 'y' ? " tie-breaker" : "");
+      << (c.tieBreaker == Flag::yes ? " tie-breaker" : "");
 }
 
 class DealPause : public ::testing::TestWithParam<PauseCase> {};
@@ -246,9 +247,9 @@ TEST_P(DealPause, LastsByProfileAndRound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rounds, DealPause,
-    ::testing::Values(PauseCase{true, 1, 'n', 6000}, PauseCase{true, 2, 'n', 5000},
-                      PauseCase{true, 3, 'n', 4000}, PauseCase{true, 3, 'y', 4000},
-                      PauseCase{false, 1, 'n', 0}, PauseCase{false, 3, 'y', 0}),
+    ::testing::Values(PauseCase{true, 1, Flag::no, 6000}, PauseCase{true, 2, Flag::no, 5000},
+                      PauseCase{true, 3, Flag::no, 4000}, PauseCase{true, 3, Flag::yes, 4000},
+                      PauseCase{false, 1, Flag::no, 0}, PauseCase{false, 3, Flag::yes, 0}),
     PrintedName());
 
 TEST(DealOneLetter, BlankCellsShowAsCyanHolesBetweenBrownLetters) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/kit.h"
+#include "game/flag_letter.h"
 #include "game/recorded_game.h"
 
 namespace pf {
@@ -32,9 +33,9 @@ struct EndCase {
   int round;
   int score1, score2;
   int words1, words2;
-  char tenWords;
+  Flag tenWords;
   // expected
-  char tie;
+  Flag tie;
   int final1, final2;
   int bonusTeam;         // 0: no bonus notice
   const char* factor;    // "DOUBLED", "TRIPLED" or nullptr
@@ -50,35 +51,37 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 const PacingProfile* const standard = &PacingProfile::standard;
 const PacingProfile* const quick = &PacingProfile::quick;
 
+using enum Flag;
+
 const EndCase kCases[] = {
     // Round 1 ends with the pool used up: 1000 + 9000 + 1000 ms, or 1000 + 3500.
-    {"Round1PoolUsedUpStandard", standard, 1, 40, 25, 3, 2, 'n', 'n', 40, 25, 0, "DOUBLED", "", "",
+    {"Round1PoolUsedUpStandard", standard, 1, 40, 25, 3, 2, no, no, 40, 25, 0, "DOUBLED", "", "",
      1000, 0, 11000},
-    {"Round1PoolUsedUpQuick", quick, 1, 40, 25, 3, 2, 'n', 'n', 40, 25, 0, "DOUBLED", "", "", 1000,
-     0, 4500},
+    {"Round1PoolUsedUpQuick", quick, 1, 40, 25, 3, 2, no, no, 40, 25, 0, "DOUBLED", "", "", 1000, 0,
+     4500},
     // Team 2 finds its tenth word in round 2: 20 points.
-    {"Round2Team2TenthStandard", standard, 2, 50, 70, 4, 10, 'y', 'n', 50, 90, 2, "TRIPLED",
+    {"Round2Team2TenthStandard", standard, 2, 50, 70, 4, 10, yes, no, 50, 90, 2, "TRIPLED",
      "RFFRFF", "", 21200, 0, 31200},
-    {"Round2Team2TenthQuick", quick, 2, 50, 70, 4, 10, 'y', 'n', 50, 90, 2, "TRIPLED", "RFF", "",
+    {"Round2Team2TenthQuick", quick, 2, 50, 70, 4, 10, yes, no, 50, 90, 2, "TRIPLED", "RFF", "",
      6100, 0, 9600},
     // Level on entry, the bonus separates them: still a tie, no announcement.
-    {"Round3LevelThenSeparatedStandard", standard, 3, 60, 60, 10, 7, 'y', 'y', 90, 60, 1, nullptr,
+    {"Round3LevelThenSeparatedStandard", standard, 3, 60, 60, 10, 7, yes, yes, 90, 60, 1, nullptr,
      "RFFRFF", "", 21200, 0, 22200},
-    {"Round3LevelThenSeparatedQuick", quick, 3, 60, 60, 10, 7, 'y', 'y', 90, 60, 1, nullptr, "RFF",
+    {"Round3LevelThenSeparatedQuick", quick, 3, 60, 60, 10, 7, yes, yes, 90, 60, 1, nullptr, "RFF",
      "", 6100, 0, 9600},
     // Apart on entry, the bonus levels them: no tie, the announcement.
-    {"Round3ApartThenLevelStandard", standard, 3, 90, 60, 6, 10, 'y', 'n', 90, 90, 2, nullptr,
+    {"Round3ApartThenLevelStandard", standard, 3, 90, 60, 6, 10, yes, no, 90, 90, 2, nullptr,
      "RFFRFF", "RRR", 21200, 22200, 36700},
-    {"Round3ApartThenLevelQuick", quick, 3, 90, 60, 6, 10, 'y', 'n', 90, 90, 2, nullptr, "RFF", "R",
+    {"Round3ApartThenLevelQuick", quick, 3, 90, 60, 6, 10, yes, no, 90, 90, 2, nullptr, "RFF", "R",
      6100, 9600, 21100},
     // A tie-breaker ended by the end-round command.
-    {"TieBreakerEndRoundStandard", standard, 3, 75, 80, 2, 4, 'n', 'n', 75, 80, 0, nullptr, "",
-     "RRR", 1000, 2000, 16500},
-    {"TieBreakerEndRoundQuick", quick, 3, 75, 80, 2, 4, 'n', 'n', 75, 80, 0, nullptr, "", "R", 1000,
+    {"TieBreakerEndRoundStandard", standard, 3, 75, 80, 2, 4, no, no, 75, 80, 0, nullptr, "", "RRR",
+     1000, 2000, 16500},
+    {"TieBreakerEndRoundQuick", quick, 3, 75, 80, 2, 4, no, no, 75, 80, 0, nullptr, "", "R", 1000,
      4500, 16000},
     // A tie-breaker's ten-word bonus (30 points) levels the scores.
-    {"TieBreakerBonusLevelsQuick", quick, 3, 50, 80, 10, 3, 'y', 'n', 80, 80, 1, nullptr, "RFF",
-     "R", 6100, 9600, 21100},
+    {"TieBreakerBonusLevelsQuick", quick, 3, 50, 80, 10, 3, yes, no, 80, 80, 1, nullptr, "RFF", "R",
+     6100, 9600, 21100},
 };
 
 class EndOfRound : public ::testing::TestWithParam<EndCase> {
@@ -91,7 +94,7 @@ class EndOfRound : public ::testing::TestWithParam<EndCase> {
         Team{{}, static_cast<int16_t>(c.words1), "LEFTSIDE", static_cast<int16_t>(c.score1)};
     s.teams[2] = Team{{}, static_cast<int16_t>(c.words2), "Bravo", static_cast<int16_t>(c.score2)};
     s.tenWordsFlag = c.tenWords;
-    s.tieFlag = c.tie == 'y' ? 'n' : 'y';  // the flag is rewritten either way
+    s.tieFlag = flagOf(c.tie == Flag::no);  // the flag is rewritten either way
     // A round screen with its menu bar, which the end of the round clears.
     resetScreen(rg.console);
     rg.console.setWindow(1, 25, 80, 25);

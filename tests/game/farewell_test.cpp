@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/kit.h"
+#include "game/flag_letter.h"
 #include "game/main_flow.h"
 #include "support/key_script.h"
 #include "support/sim_game.h"
@@ -44,16 +45,17 @@ TEST(SpacedNamePattern, FillsTwentyThreeRowsAndShiftsFromRowToRow) {
 
 struct PlayAgainCase {
   const char* keys;
-  char answer;
+  Flag answer;
 };
 
 TEST(PlayAgain, OnlyYesOrNoAnswers) {
   const PlayAgainCase cases[] = {
-      {"y", 'Y'}, {"Y", 'Y'}, {"n", 'N'}, {"N", 'N'}, {"x\r q!y", 'Y'}, {"?1 \x1bn", 'N'},
+      {"y", Flag::yes}, {"Y", Flag::yes},       {"n", Flag::no},
+      {"N", Flag::no},  {"x\r q!y", Flag::yes}, {"?1 \x1bn", Flag::no},
   };
   for (const PlayAgainCase& c : cases) {
     SimGame sg;
-    sg.game.state.playAgain = c.answer == 'Y' ? 'N' : 'Y';
+    sg.game.state.playAgain = flagOf(c.answer == Flag::no);
     sg.sim.type(c.keys);
     askPlayAgain(sg.game);
     EXPECT_EQ(sg.game.state.playAgain, c.answer) << c.keys;
@@ -66,7 +68,7 @@ TEST(PlayAgain, AScanCodeIsNoAnswer) {
   sg.sim.pressScan(78);  // the code of "N"
   sg.sim.type("y");
   askPlayAgain(sg.game);
-  EXPECT_EQ(sg.game.state.playAgain, 'Y');
+  EXPECT_EQ(sg.game.state.playAgain, Flag::yes);
 }
 
 TEST(PlayAgain, TheQuestionStandsOnThePattern) {
@@ -190,7 +192,7 @@ TEST(WholeRun, QuitInTheFirstRoundEndsThroughTheGoodbyeScreen) {
       EXPECT_FALSE(showsText(frame, "PLAY AGAIN")) << frame.picture();
     EXPECT_EQ(sg.game.state.teams[1].name.str(), "RED");
     EXPECT_EQ(sg.game.state.teams[2].name.str(), "BLUE");
-    EXPECT_EQ(sg.game.state.quitFlag, 'y');
+    EXPECT_EQ(sg.game.state.quitFlag, Flag::yes);
     // The goodbye key is never read; the run ends on a cleared black screen.
     EXPECT_EQ(sg.sim.keysWaiting(), 1u);
     for (int y = 1; y <= 25; ++y) {

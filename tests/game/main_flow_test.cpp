@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/flag_letter.h"
 #include "support/auto_player.h"
 #include "support/sim_game.h"
 
@@ -62,11 +63,11 @@ TEST_P(MainFlow, QuitInRoundOneSkipsEverythingButTheGoodbye) {
   EXPECT_EQ(run(), 0) << player.logText();
 
   const GameState& s = sg.game.state;
-  EXPECT_EQ(s.quitFlag, 'y');
-  EXPECT_EQ(s.tieFlag, 'n');
-  EXPECT_EQ(s.playAgain, 'N');
+  EXPECT_EQ(s.quitFlag, Flag::yes);
+  EXPECT_EQ(s.tieFlag, Flag::no);
+  EXPECT_EQ(s.playAgain, Flag::no);
   EXPECT_EQ(s.roundNumber, 3);  // counted through without being played
-  EXPECT_EQ(s.tieBreakerMode, 'y');
+  EXPECT_EQ(s.tieBreakerMode, Flag::yes);
   EXPECT_EQ(count(player, "enter"), 1) << player.logText();  // one round intro only
   EXPECT_EQ(count(player, "bonus"), 0);
   EXPECT_EQ(count(player, "topten"), 0);
@@ -87,7 +88,7 @@ TEST_P(MainFlow, LevelScoresAfterRoundThreeLeadToTieBreakersUntilTheQuit) {
   int roundsEnded = 0;
   PlayerPlan plan;
   plan.duringRound = [&](Game& game) {
-    if (game.state.tieBreakerMode == 'y' && roundsEnded >= 5) return std::string("*");
+    if (game.state.tieBreakerMode == Flag::yes && roundsEnded >= 5) return std::string("*");
     ++roundsEnded;
     return std::string(">");
   };
@@ -99,8 +100,8 @@ TEST_P(MainFlow, LevelScoresAfterRoundThreeLeadToTieBreakersUntilTheQuit) {
   EXPECT_EQ(roundsEnded, 5);  // three rounds and two tie-breakers ended by ">"
   EXPECT_EQ(count(player, "enter"), 6) << player.logText();  // six round intros
   EXPECT_EQ(s.roundNumber, 3);
-  EXPECT_EQ(s.tieFlag, 'n');
-  EXPECT_EQ(s.quitFlag, 'y');
+  EXPECT_EQ(s.tieFlag, Flag::no);
+  EXPECT_EQ(s.quitFlag, Flag::yes);
   EXPECT_EQ(count(player, "bonus"), 0);
   EXPECT_EQ(count(player, "goodbye"), 1);
 }
@@ -129,7 +130,7 @@ TEST_P(MainFlow, AWinnerPlaysTheBonusRoundEntersTheTableAndIsAskedToPlayAgain) {
   EXPECT_EQ(run(), 0) << player.logText();
 
   const GameState& s = sg.game.state;
-  EXPECT_EQ(s.quitFlag, 'n');
+  EXPECT_EQ(s.quitFlag, Flag::no);
   EXPECT_EQ(s.winningTeam, 1);
   EXPECT_GT(s.teams[1].score, 0);
   EXPECT_EQ(s.teams[2].score, 0);
@@ -163,7 +164,7 @@ TEST_P(MainFlow, PlayAgainStartsAFreshGameFromTheTitle) {
   EXPECT_EQ(count(player, "again"), 1);
   EXPECT_EQ(s.winningTeam, 2);     // from the first game
   EXPECT_EQ(s.teams[2].score, 0);  // the second game started at 0
-  EXPECT_EQ(s.quitFlag, 'y');
+  EXPECT_EQ(s.quitFlag, Flag::yes);
   EXPECT_NE(folder.read("TP").find("BRAVO\r\n"), std::string::npos) << folder.read("TP");
 }
 
@@ -325,7 +326,7 @@ TEST_P(TieRules, DecideTheTieBreakersAndTheBonusRoundsTeam) {
 
   const GameState& s = sg.game.state;
   EXPECT_EQ(count(player, "enter"), c.roundsPlayed) << player.logText();
-  EXPECT_EQ(s.quitFlag, 'n') << "a tie-breaker too many was played\n" << player.logText();
+  EXPECT_EQ(s.quitFlag, Flag::no) << "a tie-breaker too many was played\n" << player.logText();
   EXPECT_EQ(s.teams[1].score, c.score1);
   EXPECT_EQ(s.teams[2].score, c.score2);
   EXPECT_EQ(count(player, "bonus"), 1);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/end_of_round.h"
+#include "game/flag_letter.h"
 #include "game/round_fixture.h"
 
 namespace pf::test {
@@ -58,7 +59,7 @@ struct LoopGame : RoundGame {
     s.roundNumber = 1;
     s.teams[1].score = 50;
     s.teams[2].score = 50;
-    s.tieFlag = 'n';
+    s.tieFlag = Flag::no;
     sim.type("\r");
   }
   std::string count() const { return row(23, 39, 41); }
@@ -99,8 +100,8 @@ TEST_P(RoundLoop, WithoutKeysDealsEveryLetterAndEndsThroughTheNineRow) {
   EXPECT_EQ(lg.count(), "1  ") << "the count drawn before the last deal\n" << lg.picture();
   EXPECT_EQ(s.commandKey, '9');
   EXPECT_EQ(s.dealCounter, 500);
-  EXPECT_EQ(s.tieFlag, 'y') << "the end-of-round screens ran";
-  EXPECT_EQ(s.quitFlag, 'n');
+  EXPECT_EQ(s.tieFlag, Flag::yes) << "the end-of-round screens ran";
+  EXPECT_EQ(s.quitFlag, Flag::no);
   EXPECT_NE(lg.row(2, 21, 60).find("NO MORE LETTERS"), std::string::npos) << lg.picture();
 }
 
@@ -118,9 +119,9 @@ TEST_P(RoundLoop, KeyTypedDuringAPauseIsActedOnWhenThePassEnds) {
     EXPECT_EQ(lg.sim.sleptMs(), dealEndMs(GetParam(), k));
     EXPECT_EQ(s.dealCounter, 5 * k);
     EXPECT_EQ(s.commandKey, '*');
-    EXPECT_EQ(s.quitFlag, 'y');
-    EXPECT_EQ(s.tieFlag, 'n') << "no end-of-round screens after the quit command";
-    EXPECT_EQ(s.playAgain, 'N');
+    EXPECT_EQ(s.quitFlag, Flag::yes);
+    EXPECT_EQ(s.tieFlag, Flag::no) << "no end-of-round screens after the quit command";
+    EXPECT_EQ(s.playAgain, Flag::no);
     EXPECT_EQ(lg.row(25, 1, 78), kMenuBar) << lg.picture();
   }
 }
@@ -209,7 +210,7 @@ TEST_P(RoundLoop, KeyDuringTheLastDealIsHandledFirstAndTheExtraPassTakesNoLetter
   EXPECT_EQ(s.dealCounter, 505) << "one extra pass";
   EXPECT_EQ(lg.count(), "0  ") << lg.picture();
   EXPECT_EQ(s.commandKey, '9');
-  EXPECT_EQ(s.tieFlag, 'y');
+  EXPECT_EQ(s.tieFlag, Flag::yes);
   // Polls find no key only after the key has been read: after the extra
   // pass, which still makes its pause, and then for the command.
   uint64_t afterExtraPass = dealEndMs(GetParam(), 100) + (GetParam() ? 6000 : 1500 - 505);
@@ -226,8 +227,8 @@ TEST_P(RoundLoop, AnotherKeyWaitingAfterTheExtraPassIsActedOnBeforeTheRoundEnds)
   EXPECT_EQ(s.board.size(), 100u);
   EXPECT_EQ(s.dealCounter, 505);
   EXPECT_EQ(s.commandKey, '*');
-  EXPECT_EQ(s.quitFlag, 'y');
-  EXPECT_EQ(s.tieFlag, 'n');
+  EXPECT_EQ(s.quitFlag, Flag::yes);
+  EXPECT_EQ(s.tieFlag, Flag::no);
 }
 
 TEST_P(RoundLoop, EndCommandsEndTheRoundThroughTheEndOfRoundScreens) {
@@ -259,8 +260,8 @@ TEST_P(RoundLoop, EndCommandsEndTheRoundThroughTheEndOfRoundScreens) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(s.board.size(), c.dealt);
     EXPECT_EQ(s.commandKey, c.command);
-    EXPECT_EQ(s.tieFlag, 'y') << "the end-of-round screens ran";
-    EXPECT_EQ(s.quitFlag, 'n');
+    EXPECT_EQ(s.tieFlag, Flag::yes) << "the end-of-round screens ran";
+    EXPECT_EQ(s.quitFlag, Flag::no);
     EXPECT_EQ(lg.row(2, 21, 60), c.banner) << lg.picture();
     EXPECT_EQ(lg.sim.sleptMs(),
               dealEndMs(GetParam(), static_cast<int>(c.dealt)) + endOfRoundPauseMs(GetParam(), s));
@@ -308,7 +309,7 @@ TEST_P(RoundLoop, DealingStopsWhenATeamReachesTenWords) {
 
   EXPECT_EQ(s.board.size(), 3u) << "the test after the third pass sees the ten words";
   EXPECT_EQ(s.commandKey, '9');
-  EXPECT_EQ(s.tieFlag, 'y');
+  EXPECT_EQ(s.tieFlag, Flag::yes);
 }
 
 TEST_P(RoundLoop, PauseCommandDealsNothingAndTheBoardIsDrawnAgainAfterIt) {
@@ -461,7 +462,7 @@ TEST_P(RoundLoop, AcceptedClaimEndsTheRoundAtTheTenthWordAndOtherwiseDealingResu
   for (int16_t before : {9, 3}) {
     LoopGame lg(GetParam());
     GameState& s = lg.state();
-    s.tieFlag = 'x';
+    s.tieFlag = Flag::yes;  // set anew by the end of the round or the quit command
     DrivenRound round(lg);
     round.keysAfterPoll = {{3, "lCRANE\r"}, {4, "*"}};
     lg.sim.onIdle = [&, inner = lg.sim.onIdle](SimulatedPlatform& sim) {
@@ -478,13 +479,13 @@ TEST_P(RoundLoop, AcceptedClaimEndsTheRoundAtTheTenthWordAndOtherwiseDealingResu
     EXPECT_EQ(s.teams[2].wordCount, before + 1);
     EXPECT_EQ(s.teams[2].foundWords[before + 1].view(), "CRANE");
     if (before == 9) {
-      EXPECT_EQ(s.tenWordsFlag, 'y');
+      EXPECT_EQ(s.tenWordsFlag, Flag::yes);
       EXPECT_EQ(s.commandKey, 'L');
       EXPECT_EQ(s.board.view(), "     ") << "no letter is dealt after the tenth word";
-      EXPECT_EQ(s.tieFlag, 'n') << "the end-of-round screens compared the scores";
+      EXPECT_EQ(s.tieFlag, Flag::no) << "the end-of-round screens compared the scores";
       EXPECT_EQ(round.polls, 3);
     } else {
-      EXPECT_EQ(s.tenWordsFlag, 'n');
+      EXPECT_EQ(s.tenWordsFlag, Flag::no);
       EXPECT_EQ(s.commandKey, '*');
       EXPECT_EQ(s.board.size(), 5u) << "the next deal fills the first blank cell";
       EXPECT_NE(s.board[0], ' ');

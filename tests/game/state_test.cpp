@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/flag_letter.h"
 #include "support/case_name.h"
 
 namespace pf {
@@ -21,12 +22,12 @@ GameState stirred() {
   GameState s;
   s.roundNumber = 3;
   s.winningTeam = 2;
-  s.playAgain = 'N';
-  s.tieFlag = 'y';
-  s.quitFlag = 'y';
+  s.playAgain = Flag::no;
+  s.tieFlag = Flag::yes;
+  s.quitFlag = Flag::yes;
   s.commandKey = 'L';
-  s.tenWordsFlag = 'y';
-  s.tieBreakerMode = 'y';
+  s.tenWordsFlag = Flag::yes;
+  s.tieBreakerMode = Flag::yes;
   for (int t : {1, 2}) {
     s.teams[t].foundWords[1] = "CRANE";
     s.teams[t].wordCount = static_cast<int16_t>(4 + t);
@@ -46,9 +47,9 @@ GameState stirred() {
 std::string fields(const GameState& s) {
   std::ostringstream out;
   out << "roundNumber " << s.roundNumber << "\nwinningTeam " << s.winningTeam << "\nplayAgain "
-      << s.playAgain << "\ntieFlag " << s.tieFlag << "\nquitFlag " << s.quitFlag << "\ncommandKey "
-      << s.commandKey << "\ntenWordsFlag " << s.tenWordsFlag << "\ntieBreakerMode "
-      << s.tieBreakerMode << '\n';
+      << letterOf(s.playAgain) << "\ntieFlag " << letterOf(s.tieFlag) << "\nquitFlag "
+      << letterOf(s.quitFlag) << "\ncommandKey " << s.commandKey << "\ntenWordsFlag "
+      << letterOf(s.tenWordsFlag) << "\ntieBreakerMode " << letterOf(s.tieBreakerMode) << '\n';
   for (int t : {1, 2}) {
     const Team& team = s.teams[t];
     out << "team " << t << ": foundWords[1] " << team.foundWords[1].view() << ", wordCount "
@@ -83,21 +84,21 @@ TEST_P(StartSteps, SetWhatTheyOwnAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(Steps, StartSteps,
                          ::testing::Values(StartCase{"Run", startRun,
                                                      [](GameState& s) {
-                                                       s.playAgain = 'Y';
+                                                       s.playAgain = Flag::yes;
                                                        s.teams[1].wordCount = 0;
                                                        s.teams[2].wordCount = 0;
-                                                       s.tieFlag = 'n';
-                                                       s.quitFlag = 'n';
+                                                       s.tieFlag = Flag::no;
+                                                       s.quitFlag = Flag::no;
                                                      }},
                                            StartCase{"Game", startGame,
                                                      [](GameState& s) {
                                                        s.teams[1].score = 0;
                                                        s.teams[2].score = 0;
-                                                       s.tieBreakerMode = 'n';
+                                                       s.tieBreakerMode = Flag::no;
                                                      }},
                                            StartCase{"Round", startRound,
                                                      [](GameState& s) {
-                                                       s.tenWordsFlag = 'n';
+                                                       s.tenWordsFlag = Flag::no;
                                                        s.letterPool = LetterDistribution;
                                                        s.board = " ";
                                                      }},

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RoundIntroScreen, NamesTheRoundInTheBannerAndStreamsMagentaText) {
   RoundGame sg;
   sg.state().roundNumber = 2;
-  sg.state().tieBreakerMode = 'n';
+  sg.state().tieBreakerMode = Flag::no;
   std::string stream = "******ROUND 2******" + std::string(24, ' ');
   std::string banner;
   std::string box;
@@ -200,7 +200,7 @@ TEST(RoundIntroScreen, NamesTheRoundInTheBannerAndStreamsMagentaText) {
 TEST(RoundIntroScreen, TieBreakerNamesRoundThreeAndStreamsRedText) {
   RoundGame sg(PacingProfile::quick);
   sg.state().roundNumber = 3;
-  sg.state().tieBreakerMode = 'y';
+  sg.state().tieBreakerMode = Flag::yes;
   std::string banner;
   sg.sim.onIdle = [&](SimulatedPlatform& sim) {
     banner = sg.row(2, 21, 60);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "game/flag_letter.h"
 #include "support/key_script.h"
 #include "support/sim_game.h"
 
@@ -124,12 +125,12 @@ TEST(TitleScreen, StartsANewGame) {
   SimGame sg;
   sg.game.state.teams[1].score = 120;
   sg.game.state.teams[2].score = -40;
-  sg.game.state.tieBreakerMode = 'y';
+  sg.game.state.tieBreakerMode = Flag::yes;
   sg.sim.type("n");
   titleScreen(sg.game);
   EXPECT_EQ(sg.game.state.teams[1].score, 0);
   EXPECT_EQ(sg.game.state.teams[2].score, 0);
-  EXPECT_EQ(sg.game.state.tieBreakerMode, 'n');
+  EXPECT_EQ(sg.game.state.tieBreakerMode, Flag::no);
 }
 
 TEST(TitleScreen, FramesTheTitleUnderTheQuestion) {

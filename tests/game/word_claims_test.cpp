@@ -9,6 +9,7 @@
 #include "console/simulated_platform.h"
 #include "game/centre_box_rows.h"
 #include "game/dictionary.h"
+#include "game/flag_letter.h"
 #include "support/sim_game.h"
 
 namespace pf {
@@ -145,7 +146,7 @@ TEST(ClaimWord, LowerCaseWordIsAcceptedScoredListedAndTakenOffTheBoard) {
     EXPECT_EQ(t.score, 7 + 8 * round);  // B3 R1 E1 A1 D2
     // The first A (cell 1) goes, not the A of cell 5.
     EXPECT_EQ(g.st().board.view(), "    A PPLST");
-    EXPECT_EQ(g.st().tenWordsFlag, 'n');
+    EXPECT_EQ(g.st().tenWordsFlag, Flag::no);
     // Found in the dictionary: the accepting tone only, no closing pause.
     EXPECT_EQ(countTones(g.sim, kCorrectTone), 1);
     EXPECT_EQ(countTones(g.sim, kErrorToneStart), 0);
@@ -164,9 +165,9 @@ TEST(ClaimWord, LowerCaseWordIsAcceptedScoredListedAndTakenOffTheBoard) {
 TEST(ClaimWord, TenthWordSetsTheTenWordsFlag) {
   struct Case {
     int before;
-    char flag;
+    Flag flag;
   };
-  for (Case c : {Case{8, 'n'}, Case{9, 'y'}}) {
+  for (Case c : {Case{8, Flag::no}, Case{9, Flag::yes}}) {
     SCOPED_TRACE(c.before);
     ClaimGame g;
     g.st().teams[1].wordCount = static_cast<int16_t>(c.before);

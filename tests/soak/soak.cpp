@@ -324,7 +324,7 @@ RunResult playRun(uint32_t seed, const PacingProfile& pacing, bool hostile) {
     result.fault = std::string("unexpected exception: ") + error.what();
   }
   result.virtualMs = sg.sim.now();
-  result.quit = sg.game.state.quitFlag == 'y';
+  result.quit = sg.game.state.quitFlag == Flag::yes;
   if (!result.fault.empty()) return result;
 
   if (result.runtimeError != 0) {
