@@ -12,7 +12,7 @@ ensure_packages "${build_packages[@]}" "${test_packages[@]}" clang-tidy
 as_player "$repo_root/scripts/tidy.sh" "$@"
 
 jobs="${1:-$(job_count)}"
-files="${2:-^$repo_root/(console|files|launch|terminal|game|viewer|tests|bench|tools)/}"
+files="${2:-^$repo_root/(console|files|launch|terminal|game|viewer|programs|tests|bench|tools)/}"
 cd "$repo_root"
 # Configuring is enough: clang-tidy reads the compile commands, not objects.
 cmake --preset test >/dev/null

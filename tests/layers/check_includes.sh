@@ -7,9 +7,8 @@
 #   launch                files
 #   terminal              console, files
 #   game, viewer          console, files
-#   game/main.cpp,        any layer: the programs' main files put the
-#   viewer/main.cpp       layers together
-#   host                  launch, files
+#   programs              any layer: the programs' main files put the
+#                         layers together
 #   unit tests            any layer but terminal (they run on the simulated
 #                         platform and link neither curses nor ALSA)
 #   terminal, end-to-end,
@@ -21,7 +20,7 @@
 set -uo pipefail
 source_dir=$1
 
-layers="console files launch terminal game viewer host"
+layers="console files launch terminal game viewer"
 declare -A may_include=(
   [console]=""
   [files]=""
@@ -30,7 +29,6 @@ declare -A may_include=(
   [game]="console files"
   [viewer]="console files"
   [programs]="$layers"
-  [host]="launch files"
   [unit_tests]="console files launch game viewer"
   [everything]="$layers"
 )
@@ -38,8 +36,7 @@ declare -A may_include=(
 # The row of a source file, by its path; empty when it has none.
 row_of() {
   case "$1" in
-    game/main.cpp | viewer/main.cpp) echo programs ;;
-    console/* | files/* | launch/* | terminal/* | game/* | viewer/* | host/*) echo "${1%%/*}" ;;
+    console/* | files/* | launch/* | terminal/* | game/* | viewer/* | programs/*) echo "${1%%/*}" ;;
     tests/console/* | tests/files/* | tests/launch/* | tests/game/* | tests/viewer/* | \
       tests/support/* | tests/soak/*) echo unit_tests ;;
     tests/* | bench/* | tools/*) echo everything ;;

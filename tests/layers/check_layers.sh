@@ -3,8 +3,8 @@
 # Checks that only terminal/ talks to the terminal and the audio device:
 #  - no source outside terminal/ (and the test and benchmark harnesses of
 #    the terminal side) includes a curses, terminfo or ALSA header;
-#  - no file of console/, files/, launch/, game/ or viewer/, nor a unit test, is
-#    compiled with ncurses' or ALSA's flags;
+#  - no file of console/, files/, launch/, game/, viewer/ or programs/, nor a
+#    unit test, is compiled with ncurses' or ALSA's flags;
 #  - the unit tests' executable does not link either library.
 # Usage: check_layers.sh SOURCE_DIR BUILD_DIR UNIT_TESTS_BINARY
 set -uo pipefail
@@ -12,7 +12,7 @@ source_dir=$1 build_dir=$2 unit_tests=$3
 status=0
 
 header='#include *[<"](n?cursesw?/)?(curses|ncurses|term)\.h[>"]|#include *[<"]alsa/'
-leaks=$(cd "$source_dir" && grep -rlE "$header" console files launch game viewer tests/console \
+leaks=$(cd "$source_dir" && grep -rlE "$header" console files launch game viewer programs tests/console \
   tests/files tests/launch tests/game tests/viewer tests/support 2>/dev/null)
 if [ -n "$leaks" ]; then
   echo "These files outside terminal/ include curses, terminfo or ALSA headers:"
@@ -32,7 +32,7 @@ flagged=$(awk -v src="$source_dir/" '
     file = $0
     sub(/^[^:]*: *"/, "", file); sub(/",? *$/, "", file)
     if (index(file, src) == 1) file = substr(file, length(src) + 1)
-    if (file !~ /^(console|files|launch|game|viewer|tests\/(console|files|launch|game|viewer|support))\//) next
+    if (file !~ /^(console|files|launch|game|viewer|programs|tests\/(console|files|launch|game|viewer|support))\//) next
     checked++
     if (command ~ /alsa|ncurses|_XOPEN_SOURCE_EXTENDED|-D_REENTRANT/) print file
   }
