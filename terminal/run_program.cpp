@@ -11,8 +11,8 @@
 #include "console/program_end.h"
 #include "files/runtime_error.h"
 #include "files/visible_text.h"
+#include "sound/tone_player.h"
 #include "terminal/terminal_platform.h"
-#include "terminal/tone_player.h"
 
 namespace pf {
 

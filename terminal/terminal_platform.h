@@ -13,7 +13,7 @@
 #include "terminal/display.h"
 #include "terminal/halt_clock.h"
 #include "terminal/terminal_modes.h"
-#include "terminal/tone_player.h"
+#include "sound/tone_player.h"
 #include "terminal/wait_loop.h"
 
 namespace pf {

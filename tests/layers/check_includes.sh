@@ -5,12 +5,14 @@
 #
 #   console, files        nothing but themselves (the standard library)
 #   launch                files
-#   terminal              console, files
+#   sound                 console, files
+#   terminal              console, files, sound
 #   game, viewer          console, files
 #   programs              any layer: the programs' main files put the
 #                         layers together
-#   unit tests            any layer but terminal (they run on the simulated
-#                         platform and link neither curses nor ALSA)
+#   unit tests            any layer but sound and terminal (they run on the
+#                         simulated platform and link neither curses nor ALSA)
+#   sound tests           console, files, sound (they link no terminal)
 #   terminal, end-to-end,
 #   fault and fuzz tests,
 #   bench, tools          any layer
@@ -20,25 +22,28 @@
 set -uo pipefail
 source_dir=$1
 
-layers="console files launch terminal game viewer"
+layers="console files launch sound terminal game viewer"
 declare -A may_include=(
   [console]=""
   [files]=""
   [launch]="files"
-  [terminal]="console files"
+  [sound]="console files"
+  [terminal]="console files sound"
   [game]="console files"
   [viewer]="console files"
   [programs]="$layers"
   [unit_tests]="console files launch game viewer"
+  [sound_tests]="console files sound"
   [everything]="$layers"
 )
 
 # The row of a source file, by its path; empty when it has none.
 row_of() {
   case "$1" in
-    console/* | files/* | launch/* | terminal/* | game/* | viewer/* | programs/*) echo "${1%%/*}" ;;
+    console/* | files/* | launch/* | sound/* | terminal/* | game/* | viewer/* | programs/*) echo "${1%%/*}" ;;
     tests/console/* | tests/files/* | tests/launch/* | tests/game/* | tests/viewer/* | \
       tests/support/* | tests/soak/*) echo unit_tests ;;
+    tests/sound/*) echo sound_tests ;;
     tests/* | bench/* | tools/*) echo everything ;;
   esac
 }

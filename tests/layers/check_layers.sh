@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks that only terminal/ talks to the terminal and the audio device:
+# Checks that only terminal/ talks to the terminal and only sound/ to the
+# audio device:
 #  - no source outside terminal/ (and the test and benchmark harnesses of
-#    the terminal side) includes a curses, terminfo or ALSA header;
+#    the terminal side) includes a curses or terminfo header, and none
+#    outside sound/ (and its test harnesses) an ALSA header;
 #  - no file of console/, files/, launch/, game/, viewer/ or programs/, nor a
-#    unit test, is compiled with ncurses' or ALSA's flags;
+#    unit test, is compiled with ncurses' or ALSA's flags; sound/ is compiled
+#    without ncurses' and terminal/ without ALSA's;
 #  - the unit tests' executable does not link either library.
 # Usage: check_layers.sh SOURCE_DIR BUILD_DIR UNIT_TESTS_BINARY
 set -uo pipefail
 source_dir=$1 build_dir=$2 unit_tests=$3
 status=0
 
-header='#include *[<"](n?cursesw?/)?(curses|ncurses|term)\.h[>"]|#include *[<"]alsa/'
-leaks=$(cd "$source_dir" && grep -rlE "$header" console files launch game viewer programs tests/console \
-  tests/files tests/launch tests/game tests/viewer tests/support 2>/dev/null)
+curses='#include *[<"](n?cursesw?/)?(curses|ncurses|term)\.h[>"]'
+alsa='#include *[<"]alsa/'
+library_folders="console files launch game viewer programs tests/console tests/files tests/launch
+  tests/game tests/viewer tests/support"
+# shellcheck disable=SC2086 # the folders are words
+leaks=$(cd "$source_dir" && grep -rlE "$curses|$alsa" $library_folders 2>/dev/null
+  grep -rlE "$curses" sound tests/sound 2>/dev/null
+  grep -rlE "$alsa" terminal 2>/dev/null)
 if [ -n "$leaks" ]; then
-  echo "These files outside terminal/ include curses, terminfo or ALSA headers:"
+  echo "These files include curses or terminfo headers outside terminal/, or ALSA's outside sound/:"
   echo "$leaks"
   status=1
 fi
@@ -32,14 +40,23 @@ flagged=$(awk -v src="$source_dir/" '
     file = $0
     sub(/^[^:]*: *"/, "", file); sub(/",? *$/, "", file)
     if (index(file, src) == 1) file = substr(file, length(src) + 1)
-    if (file !~ /^(console|files|launch|game|viewer|programs|tests\/(console|files|launch|game|viewer|support))\//) next
-    checked++
-    if (command ~ /alsa|ncurses|_XOPEN_SOURCE_EXTENDED|-D_REENTRANT/) print file
+    curses = command ~ /ncurses|_XOPEN_SOURCE_EXTENDED|-D_REENTRANT/
+    alsa = command ~ /alsa/
+    if (file ~ /^(console|files|launch|game|viewer|programs|tests\/(console|files|launch|game|viewer|support))\//) {
+      checked++
+      if (curses || alsa) print file
+    } else if (file ~ /^sound\//) {
+      checked++
+      if (curses) print file
+    } else if (file ~ /^terminal\//) {
+      checked++
+      if (alsa) print file
+    }
   }
   END { if (checked == 0) print "(no compile command of the layers was found)" }
 ' "$commands")
 if [ -n "$flagged" ]; then
-  echo "These files are compiled with ncurses' or ALSA's flags:"
+  echo "These files are compiled with ncurses' or ALSA's flags where their layer may not be:"
   echo "$flagged"
   status=1
 fi
@@ -51,5 +68,5 @@ if [ -n "$linked" ]; then
   status=1
 fi
 
-[ $status -eq 0 ] && echo "only terminal/ sees curses and ALSA"
+[ $status -eq 0 ] && echo "only terminal/ sees curses and only sound/ sees ALSA"
 exit $status

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/alsa_output.h"
+#include "sound/alsa_output.h"
 
 #include <cerrno>
 #include <vector>
 
-#include "terminal/alsa_audio_library.h"
+#include "sound/alsa_audio_library.h"
 
 namespace pf {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/audio_output.h"
-#include "terminal/sound_server_settings.h"
+#include "sound/audio_output.h"
+#include "sound/sound_server_settings.h"
 
 namespace pf {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/sound_server_settings.h"
+#include "sound/sound_server_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

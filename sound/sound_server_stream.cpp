@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/sound_server_stream.h"
+#include "sound/sound_server_stream.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,7 +12,8 @@
 #include <cstring>
 #include <thread>
 
-#include "terminal/sound_server_packet.h"
+#include "files/unique_fd.h"
+#include "sound/sound_server_packet.h"
 
 namespace pf {
 
@@ -47,10 +48,7 @@ enum class Got { packet, nothing, broken };
 
 class Connection {
  public:
-  explicit Connection(int fd) : fd_(fd) {}
-  ~Connection() { ::close(fd_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  explicit Connection(UniqueFd fd) : fd_(std::move(fd)) {}
 
   // Sends the bytes whole by the deadline; with this process's credentials
   // when asked.
@@ -58,7 +56,7 @@ class Connection {
     size_t sent = 0;
     while (sent < bytes.size()) {
       ssize_t n = credentials ? sendWithCredentials(bytes)
-                              : ::send(fd_, bytes.data() + sent, bytes.size() - sent,
+                              : ::send(fd_.get(), bytes.data() + sent, bytes.size() - sent,
                                        MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) {
         sent += static_cast<size_t>(n);
@@ -98,7 +96,7 @@ class Connection {
         start_ = 0;
         end_ = held;
       }
-      ssize_t n = ::recv(fd_, in_.data() + end_, in_.size() - end_, MSG_DONTWAIT);
+      ssize_t n = ::recv(fd_.get(), in_.data() + end_, in_.size() - end_, MSG_DONTWAIT);
       if (n > 0) {
         end_ += static_cast<size_t>(n);
         continue;
@@ -128,7 +126,7 @@ class Connection {
     header->cmsg_type = SCM_CREDENTIALS;
     header->cmsg_len = CMSG_LEN(sizeof(credentials));
     std::memcpy(CMSG_DATA(header), &credentials, sizeof(credentials));
-    return ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return ::sendmsg(fd_.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
 
   // Whether the socket is ready for events before the deadline.
@@ -136,14 +134,14 @@ class Connection {
     for (;;) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return false;
-      pollfd p{fd_, events, 0};
+      pollfd p{fd_.get(), events, 0};
       int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
       if (n > 0) return true;  // ready, or hung up: the next call says which
       if (n < 0 && errno != EINTR) return false;
     }
   }
 
-  int fd_;
+  UniqueFd fd_;
   // What has come from the server and is not yet taken: in_[start_, end_).
   std::vector<uint8_t> in_ = std::vector<uint8_t>(ss::kDescriptorSize + ss::kLongestPacket);
   size_t start_ = 0;
@@ -393,17 +391,18 @@ bool Stream::pause() {
   return true;
 }
 
-// A socket whose connect() succeeded, or -1 when nothing accepts there.
-int connectTo(const std::string& path) {
+// A socket whose connect() succeeded; none when nothing accepts there.
+UniqueFd connectTo(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) return -1;
+  if (path.size() >= sizeof(address.sun_path)) return {};
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.valid()) return {};
   Clock::time_point deadline = Clock::now() + ss::kConnectWait;
   for (;;) {
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+      return fd;
     if (errno == EINTR) continue;
     // A listener whose queue is full: try again for a while.
     if (errno == EAGAIN && Clock::now() < deadline) {
@@ -411,16 +410,15 @@ int connectTo(const std::string& path) {
       continue;
     }
     if (errno == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
+      pollfd p{fd.get(), POLLOUT, 0};
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       int error = 0;
       socklen_t size = sizeof(error);
       if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) == 1 &&
-          ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+          ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
         return fd;
     }
-    ::close(fd);
-    return -1;
+    return {};
   }
 }
 
@@ -442,17 +440,14 @@ SoundServerOpening openSoundServerStream(const std::string& socket,
                                          const sound_server::Cookie& cookie,
                                          const AudioFormat& format, const char* clientName) {
   SoundServerOpening opening;
-  int fd = connectTo(socket);
-  if (fd < 0) return opening;
+  UniqueFd fd = connectTo(socket);
+  if (!fd.valid()) return opening;
   // Something listens where the user's server should: the tones go there or
   // nowhere. ALSA's device is no way round a server of another user's, since
   // ALSA's pulse plugin would send the cookie to the same socket.
   opening.answered = true;
-  if (!peerIsTrusted(fd)) {
-    ::close(fd);
-    return opening;
-  }
-  auto stream = std::make_unique<Stream>(std::make_unique<Connection>(fd), format);
+  if (!peerIsTrusted(fd.get())) return opening;
+  auto stream = std::make_unique<Stream>(std::make_unique<Connection>(std::move(fd)), format);
   if (stream->logIn(cookie, clientName) && stream->create()) opening.stream = std::move(stream);
   return opening;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/alsa_audio_library.h"
+#include "sound/alsa_audio_library.h"
 
 #include <dlfcn.h>
 

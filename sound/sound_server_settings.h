@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "terminal/sound_server_packet.h"
+#include "sound/sound_server_packet.h"
 
 namespace pf::sound_server {
 

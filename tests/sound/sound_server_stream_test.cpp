@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/sound_server_stream.h"
+#include "sound/sound_server_stream.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "sound/fake_sound_server.h"
+#include "sound/sound_server_packet.h"
 #include "support/audio_test_device.h"
-#include "terminal/fake_sound_server.h"
-#include "terminal/sound_server_packet.h"
 
 namespace pf {
 namespace {

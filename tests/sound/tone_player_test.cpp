@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/tone_player.h"
+#include "sound/tone_player.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -22,9 +22,9 @@
 #include "console/console.h"
 #include "console/simulated_platform.h"
 #include "console/tones.h"
+#include "sound/fake_sound_server.h"
+#include "sound/sound_server_packet.h"
 #include "support/audio_test_device.h"
-#include "terminal/fake_sound_server.h"
-#include "terminal/sound_server_packet.h"
 
 namespace pf {
 namespace {

@@ -7,7 +7,8 @@
 //
 // Each pitch change is stamped with the time of the call and lands at its
 // own sample, so a tone lasts as long as the calls around it say, to the
-// sample, and one follows the other without a gap. The device is open only
+// sample, and one follows the other without a gap (the timeline of
+// tone_timeline.h, kept under the player's lock). The device is open only
 // while tones may sound: it opens ahead of them (expect()) or on the first
 // tone, pauses while nothing sounds (nothing yet since it opened, or a
 // silence of a second), and closes once a silence has lasted (linger), so
@@ -41,8 +42,7 @@ class TonePlayer {
     // Off: no output is looked for, the library never loaded.
     bool sound = true;
     const char* library = kAudioLibrary;
-    // The ALSA device, where no sound server listens: its `default` is the
-    // card, or a server that the server's own ALSA plugin reaches.
+    // The ALSA device, where no sound server listens.
     const char* device = "default";
     // How long a silence lasts before the device closes.
     std::chrono::milliseconds linger{4000};

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "terminal/sound_server_packet.h"
+#include "sound/sound_server_packet.h"
 
 namespace pf::test_audio {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/tone_player.h"
+#include "sound/tone_player.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,13 +8,15 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "terminal/audio_output.h"
+#include "files/unique_fd.h"
+#include "sound/alsa_output.h"
+#include "sound/audio_output.h"
+#include "sound/tone_timeline.h"
 
 namespace pf {
 
@@ -23,59 +25,35 @@ namespace {
 using Clock = TonePlayer::Clock;
 constexpr int kRate = TonePlayer::kSampleRate;
 constexpr int kBuffer = TonePlayer::kBufferSamples;
-constexpr int16_t kAmplitude = 6000;  // about a fifth of full scale
-// Changes kept while the device cannot take them (it is opening, or hangs).
-constexpr size_t kMostPending = 4096;
-// How long a silence lasts before the sound catches up with the clock.
-constexpr std::chrono::milliseconds kCatchUp{1000};
 // What the device is asked to hold: four of the player's buffers.
 constexpr int kDeviceLatency = 4 * kBuffer;
 // Silence written ahead of the first buffer after the device opens or runs
 // dry, so that a late wakeup of the player's thread does not run it dry.
 constexpr int kCushion = 2 * kBuffer;
-
-int64_t samplesIn(std::chrono::milliseconds ms) {
-  return static_cast<int64_t>(ms.count()) * kRate / 1000;
-}
-
-// The timeline: kRate samples per second of Clock.
-int64_t sampleAt(Clock::time_point t) {
-  auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
-  return static_cast<int64_t>(us) * (kRate / 1000) / 1000;
-}
-
-// The first time whose sample is at least sample.
-Clock::time_point timeOfSample(int64_t sample) {
-  return Clock::time_point(
-      std::chrono::microseconds((sample * 1000 + kRate / 1000 - 1) / (kRate / 1000)));
-}
+static_assert(kRate == ToneTimeline::kRate);
 
 // While the device opens or closes, standard error points at /dev/null:
-// the sound server's client libraries write there, and on a terminal that
-// scars the screen. Process-wide, so that the program's own thread can take
+// ALSA's plugins, and the libraries they load, write there, and on a
+// terminal that scars the screen. Process-wide, so that the program's own thread can take
 // it back when the player's thread is stuck in the library.
 std::mutex stderrMutex;
-int savedStderr = -1;
+UniqueFd savedStderr;
 
 void quietStderr() {
   std::lock_guard<std::mutex> lock(stderrMutex);
-  if (savedStderr >= 0) return;
+  if (savedStderr.valid()) return;
   std::fflush(stderr);
-  savedStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) {
-    ::dup2(null, STDERR_FILENO);
-    ::close(null);
-  }
+  savedStderr.reset(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
+  UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (null.valid()) ::dup2(null.get(), STDERR_FILENO);
 }
 
 void restoreStderr() {
   std::lock_guard<std::mutex> lock(stderrMutex);
-  if (savedStderr < 0) return;
+  if (!savedStderr.valid()) return;
   std::fflush(stderr);
-  ::dup2(savedStderr, STDERR_FILENO);
-  ::close(savedStderr);
-  savedStderr = -1;
+  ::dup2(savedStderr.get(), STDERR_FILENO);
+  savedStderr.reset();
 }
 
 class QuietStderr {
@@ -90,15 +68,27 @@ std::atomic<bool> anyThreadLeft{false};
 
 }  // namespace
 
-struct TonePlayer::Core {
-  struct Change {
-    int64_t at;  // on the timeline
-    int hz;
-  };
+// Where the device stands. The callers ask for it to open (closed ->
+// wanted); everything else is the player's thread's, under the mutex.
+enum class DeviceState {
+  closed,   // no device, no thread working
+  wanted,   // asked for: the thread opens it
+  opening,  // the thread is opening it, without the mutex
+  open,     // taking a buffer each time the timeline has passed one
+  paused,   // open, stopped where it stood, waking no thread
+  failed,   // it did not open, or went away: silence for good
+};
 
-  explicit Core(const Settings& s) : settings(s) {}
-  bool quietLocked() const { return currentHz == 0 && pending.empty(); }
+struct TonePlayer::Core {
+  explicit Core(const Settings& s) : settings(s), timeline(s.lead, s.longestLag) {}
   void wakeLocked(const std::shared_ptr<Core>& self);
+  // Asks for the device to open, when it is closed; needs mutex.
+  void wantLocked(const std::shared_ptr<Core>& self) {
+    if (state != DeviceState::closed) return;
+    state = DeviceState::wanted;
+    wakeLocked(self);
+  }
+  bool isOpen() const { return state == DeviceState::open || state == DeviceState::paused; }
   void run();
   bool openDevice();
   void closeDevice();
@@ -111,16 +101,8 @@ struct TonePlayer::Core {
   bool pauseDevice();
   // Starts it again behind a cushion of silence.
   bool resumeDevice();
-  // Whether the device may pause: nothing sounds or is on its way, and
-  // either nothing has sounded since it started or the silence has lasted
-  // long enough for the sound to catch up with the clock anyway.
-  bool mayPauseLocked() const {
-    return quietLocked() && (!anchored || !sounded || cursor - silenceFrom >= samplesIn(kCatchUp));
-  }
   // Hands the device samples; false when the device is gone.
   bool write(const int16_t* samples, int count);
-  // The next buffer of the timeline, from cursor on; needs mutex.
-  void fill(int16_t* out, int count, Clock::time_point now);
 
   const Settings settings;
   std::atomic<uint64_t> samples{0};
@@ -132,23 +114,10 @@ struct TonePlayer::Core {
   bool threadRunning = false;
   bool threadEnded = false;
   bool stop = false;
-  bool openWanted = false;
-  bool open = false;
-  bool paused = false;
-  bool failed = false;
+  DeviceState state = DeviceState::closed;
   Clock::time_point lastActivity{};
-  std::deque<Change> pending;
-  int64_t lastChangeAt = 0;
-  // The player's thread's side: the timeline's position of the next sample,
-  // whether it has been placed since the device opened, where the silence
-  // under way began, the pitch sounding and the position in its wave period
-  // (in 1/kSampleRate cycles), and the device's buffer in samples.
-  int64_t cursor = 0;
-  bool anchored = false;
-  int64_t silenceFrom = 0;
-  bool sounded = false;
-  int currentHz = 0;
-  uint64_t phase = 0;
+  ToneTimeline timeline;
+  // The device's buffer in samples.
   int64_t deviceBuffer = 0;
 
   // The player's thread alone.
@@ -166,17 +135,14 @@ void TonePlayer::play(int hz, Clock::time_point at) {
   if (!sound_) return;
   Core& c = *core_;
   std::lock_guard<std::mutex> lock(c.mutex);
-  if (c.failed) return;
+  if (c.state == DeviceState::failed) return;
   c.lastActivity = Clock::now();
   // Nothing sounds and nothing is on its way: silence needs no device.
-  if (hz == 0 && !c.open && c.pending.empty()) return;
-  c.pending.push_back({sampleAt(at), hz});
-  if (c.pending.size() > kMostPending) c.pending.pop_front();
-  c.lastChangeAt = c.pending.back().at;
-  if (!c.open) {
-    c.openWanted = true;
-    c.wakeLocked(core_);
-  } else if (c.paused) {
+  if (hz == 0 && !c.isOpen() && !c.timeline.hasPending()) return;
+  c.timeline.change(ToneTimeline::sampleAt(at), hz);
+  if (c.state == DeviceState::closed) {
+    c.wantLocked(core_);
+  } else if (c.state == DeviceState::paused) {
     c.wake.notify_one();
   }
 }
@@ -185,12 +151,9 @@ void TonePlayer::expect() {
   if (!sound_) return;
   Core& c = *core_;
   std::lock_guard<std::mutex> lock(c.mutex);
-  if (c.failed) return;
+  if (c.state == DeviceState::failed) return;
   c.lastActivity = Clock::now();
-  if (!c.open) {
-    c.openWanted = true;
-    c.wakeLocked(core_);
-  }
+  c.wantLocked(core_);
 }
 
 void TonePlayer::drain(int maxMs) {
@@ -198,8 +161,9 @@ void TonePlayer::drain(int maxMs) {
   std::unique_lock<std::mutex> lock(c.mutex);
   auto until = Clock::now() + std::chrono::milliseconds(maxMs);
   for (;;) {
-    bool waiting = !c.pending.empty() && !c.failed;
-    bool playing = c.open && c.cursor < c.lastChangeAt + c.deviceBuffer + kBuffer;
+    bool waiting = c.timeline.hasPending() && c.state != DeviceState::failed;
+    bool playing =
+        c.isOpen() && c.timeline.cursor() < c.timeline.lastChangeAt() + c.deviceBuffer + kBuffer;
     if (!waiting && !playing) return;
     if (Clock::now() >= until) return;
     lock.unlock();
@@ -219,8 +183,8 @@ void TonePlayer::close() {
     // silent.
     c.thread.detach();
     c.threadRunning = false;
-    c.failed = true;
-    c.pending.clear();
+    c.state = DeviceState::failed;
+    c.timeline.dropPending();
     anyThreadLeft.store(true);
     lock.unlock();
     restoreStderr();
@@ -232,22 +196,20 @@ void TonePlayer::close() {
   c.threadRunning = false;
   c.threadEnded = false;
   c.stop = false;
-  c.openWanted = false;
-  c.pending.clear();
-  c.currentHz = 0;
-  c.phase = 0;
+  if (c.state != DeviceState::failed) c.state = DeviceState::closed;
+  c.timeline.reset();
 }
 
 bool TonePlayer::leftAThread() { return anyThreadLeft.load(); }
 
 bool TonePlayer::deviceOpen() const {
   std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->open;
+  return core_->isOpen();
 }
 
 bool TonePlayer::failed() const {
   std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->failed;
+  return core_->state == DeviceState::failed;
 }
 
 uint64_t TonePlayer::samplesPlayed() const { return core_->samples.load(); }
@@ -263,8 +225,8 @@ void TonePlayer::Core::wakeLocked(const std::shared_ptr<Core>& self) {
       thread = std::thread([self] { self->run(); });
       threadRunning = true;
     } catch (const std::system_error&) {
-      failed = true;  // no thread to spare: the program plays on in silence
-      pending.clear();
+      state = DeviceState::failed;  // no thread to spare: the program plays on in silence
+      timeline.dropPending();
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
@@ -280,51 +242,58 @@ void TonePlayer::Core::run() {
   std::vector<int16_t> buffer(kBuffer);
   std::unique_lock<std::mutex> lock(mutex);
   while (!stop) {
-    if (openWanted && !open && !failed) {
-      openWanted = false;
-      anchored = false;
-      lock.unlock();
-      bool opened = openDevice();
-      lock.lock();
-      open = opened;
-      if (!opened) {
-        failed = true;
-        pending.clear();
+    switch (state) {
+      case DeviceState::wanted: {
+        state = DeviceState::opening;
+        timeline.restart();
+        lock.unlock();
+        bool opened = openDevice();
+        lock.lock();
+        if (state != DeviceState::opening) {
+          // Given up on meanwhile (close() waited no longer): the device goes.
+          if (opened) closeLocked(lock);
+          continue;
+        }
+        state = opened ? DeviceState::open : DeviceState::failed;
+        if (!opened) timeline.dropPending();
+        continue;
       }
-      continue;
-    }
-    openWanted = false;
-    if (!open) {
-      wake.wait(lock);
-      continue;
+      case DeviceState::closed:
+      case DeviceState::opening:
+      case DeviceState::failed:
+        wake.wait(lock);
+        continue;
+      case DeviceState::open:
+      case DeviceState::paused:
+        break;
     }
     Clock::time_point now = Clock::now();
-    if (now >= lastActivity + settings.linger && quietLocked()) {
+    if (now >= lastActivity + settings.linger && timeline.quiet()) {
       closeLocked(lock);
       // A change that came while the device closed opens it again.
-      if (!pending.empty()) openWanted = true;
+      if (timeline.hasPending()) state = DeviceState::wanted;
       continue;
     }
-    if (paused) {
-      if (pending.empty()) {
+    if (state == DeviceState::paused) {
+      if (!timeline.hasPending()) {
         wake.wait_until(lock, lastActivity + settings.linger);
         continue;
       }
       // A change came: the device runs again from where the change falls.
-      paused = false;
-      anchored = false;
+      state = DeviceState::open;
+      timeline.restart();
       lock.unlock();
       bool resumed = resumeDevice();
       lock.lock();
       if (!resumed) giveUp(lock);
       continue;
     }
-    if (mayPauseLocked()) {
+    if (timeline.mayPause()) {
       lock.unlock();
       bool pausedNow = pauseDevice();
       lock.lock();
       if (pausedNow) {
-        paused = true;
+        state = DeviceState::paused;
       } else {
         giveUp(lock);
       }
@@ -332,20 +301,22 @@ void TonePlayer::Core::run() {
     }
     // A buffer is worked out once the timeline, lead behind the clock, has
     // passed its end: every change in it is known by then.
-    if (anchored) {
-      Clock::time_point due = timeOfSample(cursor + kBuffer) + settings.lead;
+    if (timeline.anchored()) {
+      Clock::time_point due =
+          ToneTimeline::timeOfSample(timeline.cursor() + kBuffer) + settings.lead;
       if (now < due) {
         wake.wait_until(lock, due);
         continue;
       }
     }
-    fill(buffer.data(), kBuffer, now);
+    timeline.fill(buffer.data(), kBuffer, ToneTimeline::sampleAt(now));
+    samples.fetch_add(kBuffer);
     lock.unlock();
     bool written = write(buffer.data(), kBuffer);
     lock.lock();
     if (!written) giveUp(lock);
   }
-  if (open) closeLocked(lock);
+  if (isOpen()) closeLocked(lock);
   threadEnded = true;
   ended.notify_all();
 }
@@ -380,19 +351,17 @@ void TonePlayer::Core::closeLocked(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   closeDevice();
   lock.lock();
-  open = false;
-  paused = false;
+  if (state != DeviceState::failed) state = DeviceState::closed;
 }
 
 // The device went away (a sound server that ended): silence for good.
 void TonePlayer::Core::giveUp(std::unique_lock<std::mutex>& lock) {
   closeLocked(lock);
-  failed = true;
-  pending.clear();
+  state = DeviceState::failed;
+  timeline.dropPending();
 }
 
-// Closing the device ends the threads of ALSA's sound-server plugin; what
-// is still queued is dropped, never waited for.
+// What is still queued is dropped, never waited for.
 void TonePlayer::Core::closeDevice() {
   if (output == nullptr) return;
   QuietStderr quiet;
@@ -400,45 +369,5 @@ void TonePlayer::Core::closeDevice() {
 }
 
 bool TonePlayer::Core::write(const int16_t* out, int count) { return output->write(out, count); }
-
-// The buffer covers the timeline from cursor on. While tones sound the
-// cursor runs on by whole buffers, so that every change lands exactly its
-// distance from the one before; a silence that has lasted while the sound
-// runs behind the clock (after a slow opening, or a stop) lets it catch up.
-// A square wave whose phase runs on across pitch changes: one tone follows
-// the other with no click of a restarted cycle.
-void TonePlayer::Core::fill(int16_t* out, int count, Clock::time_point now) {
-  int64_t latest = sampleAt(now) - samplesIn(settings.lead) - count;
-  if (!anchored) {
-    // The first buffer since the device opened starts at the first change
-    // asked for meanwhile, so the opening cuts no tone short.
-    anchored = true;
-    sounded = false;
-    cursor = pending.empty() ? latest : std::min(pending.front().at, latest);
-    silenceFrom = cursor;
-  } else if (currentHz == 0 && latest - cursor > count) {
-    int64_t silenceTo = pending.empty() ? latest : std::min(pending.front().at, latest);
-    if (silenceTo - silenceFrom >= samplesIn(kCatchUp)) cursor = std::max(cursor, silenceTo);
-  }
-  cursor = std::max(cursor, latest - samplesIn(settings.longestLag));
-  const uint64_t cycle = kRate;
-  for (int i = 0; i < count; ++i) {
-    while (!pending.empty() && pending.front().at <= cursor + i) {
-      if (pending.front().hz == 0 && currentHz != 0) silenceFrom = cursor + i;
-      currentHz = pending.front().hz;
-      if (currentHz != 0) sounded = true;
-      pending.pop_front();
-    }
-    if (currentHz <= 0 || currentHz >= kRate / 2) {
-      out[i] = 0;
-      phase = 0;
-      continue;
-    }
-    out[i] = phase < cycle / 2 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-    phase = (phase + static_cast<uint64_t>(currentHz)) % cycle;
-  }
-  cursor += count;
-  samples.fetch_add(static_cast<uint64_t>(count));
-}
 
 }  // namespace pf

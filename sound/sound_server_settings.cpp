@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/sound_server_settings.h"
+#include "sound/sound_server_settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+
+#include "files/unique_fd.h"
 
 namespace pf::sound_server {
 
@@ -23,18 +25,17 @@ bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
 // A cookie read whole from a regular file; false when the file gives none.
 bool readCookieFile(const std::string& path, Cookie& into) {
   // Non-blocking, so that a pipe or device under the name cannot stall.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) return false;
   struct stat st {};
-  bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool read = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
   size_t got = 0;
   while (read && got < into.size()) {
-    ssize_t n = ::read(fd, into.data() + got, into.size() - got);
+    ssize_t n = ::read(fd.get(), into.data() + got, into.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  ::close(fd);
   if (read && got == into.size()) return true;
   into.fill(0);
   return false;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/audio_output.h"
+#include "sound/audio_output.h"
 
 #include <cerrno>
 #include <string>
 
-#include "terminal/alsa_output.h"
-#include "terminal/sound_server_settings.h"
-#include "terminal/sound_server_stream.h"
+#include "sound/alsa_output.h"
+#include "sound/sound_server_settings.h"
+#include "sound/sound_server_stream.h"
 
 namespace pf {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/sound_server_packet.h"
+#include "sound/sound_server_packet.h"
 
 #include <cstring>
 

@@ -30,11 +30,7 @@ struct AudioFormat {
   int chunkSamples;    // what the player hands it at a time
 };
 
-// The ALSA side: the library to load and the device to open.
-struct AlsaChoice {
-  const char* library;
-  const char* device;
-};
+struct AlsaChoice;
 
 // The sound server's stream when a server listens, else ALSA's device;
 // nullptr when the one chosen does not open (a server that refuses is not
