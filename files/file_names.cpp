@@ -2,11 +2,14 @@
 #include "files/file_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <vector>
+
+#include "files/unique_fd.h"
 
 namespace pf {
 
@@ -19,6 +22,20 @@ std::string folderOf(const std::string& path) {
 std::string baseOf(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::vector<std::string>> namesIn(int folder) {
+  UniqueFd fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* dir = fd.valid() ? ::fdopendir(fd.get()) : nullptr;
+  if (dir == nullptr) return std::nullopt;
+  fd.release();  // the listing has it now, and closes it
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return names;
 }
 
 namespace {
@@ -69,14 +86,12 @@ std::string resolveName(const std::string& name) {
   std::string folder = folderOf(name);
   std::string base = baseOf(name);
   std::string found;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      if (sameLetterCaseAside(entry->d_name, base) &&
-          (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0)) {
-        found = entry->d_name;
-      }
+  UniqueFd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (auto names = opened.valid() ? namesIn(opened.get()) : std::nullopt) {
+    for (const std::string& entry : *names) {
+      if (sameLetterCaseAside(entry.c_str(), base) && (found.empty() || entry < found))
+        found = entry;
     }
-    ::closedir(dir);
   } else {
     found = firstVariantLookedUp(folder, base);
   }

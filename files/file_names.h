@@ -3,13 +3,19 @@
 // really opened by.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pf {
 
 // The folder of a path ("." for a plain name) and its last component.
 std::string folderOf(const std::string& path);
 std::string baseOf(const std::string& path);
+
+// The names in the open folder ("." and ".." aside); none when it cannot be
+// listed.
+std::optional<std::vector<std::string>> namesIn(int folder);
 
 // The name to open, the one rule by which every read, rewrite and lock of
 // a name picks its file: of the entries of its folder whose names equal it

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "files/write_all.h"
+
 namespace pf {
 
 int writeInPlace(int fd, std::string_view content) {
@@ -24,12 +26,8 @@ int writeInPlace(int fd, std::string_view content) {
         errno != EOPNOTSUPP && errno != ENOSYS)
       return errno;
   }
-  for (off_t done = 0; done < length;) {
-    ssize_t n = ::pwrite(fd, content.data() + done, static_cast<size_t>(length - done), done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += n;
-  }
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
+  if (int err = writeAll(fd, content); err != 0) return err;
   if (::ftruncate(fd, length) != 0 || ::fsync(fd) != 0) return errno;
   return 0;
 }

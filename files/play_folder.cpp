@@ -1,30 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "files/play_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <deque>
 
 #include "files/file_names.h"
+#include "files/path_walk.h"
+#include "files/temporary_files.h"
+#include "files/write_all.h"
 
 namespace pf {
 
 namespace {
-
-// As many links on a path as the system follows itself.
-constexpr int kMaxLinks = 40;
-
-// The start of a copy's temporary name: ".setup-PID-NAME".
-constexpr char kTemporaryPrefix[] = ".setup-";
 
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
@@ -42,32 +35,6 @@ bool holds(const std::string& folder, const std::string& name) {
   throw PlayFolderError("cannot " + what + " " + path + ": " + std::strerror(err));
 }
 
-// A descriptor closed when it goes.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd& operator=(Fd&& other) noexcept {
-    reset(other.fd_);
-    other.fd_ = -1;
-    return *this;
-  }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Files and links that the player may rely on: the player's own, or
-// root's, who could change anything anyway.
-bool trusted(uid_t owner) { return owner == ::geteuid() || owner == 0; }
-
 std::string userName(uid_t uid) {
   const passwd* entry = ::getpwuid(uid);
   return entry != nullptr ? std::string(entry->pw_name) : "user " + std::to_string(uid);
@@ -81,71 +48,41 @@ std::string userName(uid_t uid) {
                         "folder of your own");
 }
 
-// The names of a path, in order ("a//b/./c" gives a, b, c).
-void pushComponents(std::deque<std::string>& into, const std::string& path) {
-  std::deque<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    std::string part = path.substr(start, slash - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = slash + 1;
+// The walk to the folder that stopped, said in the player's words.
+[[noreturn]] void refuseWalk(const std::string& folder, const PathWalkFault& fault) {
+  using Kind = PathWalkFault::Kind;
+  switch (fault.kind) {
+    case Kind::untrustedLink:
+      refuseForeign(folder, "the link", fault.at, fault.owner);
+    case Kind::cannotMake:
+      fail("make the folder", fault.at, fault.err);
+    case Kind::unreadableLink:
+      fail("follow the link", fault.at, fault.err);
+    case Kind::tooManyLinks:
+      fail("use", folder, fault.err);
+    case Kind::cannotStart:
+    case Kind::cannotOpen:
+    case Kind::notAFolder:
+    case Kind::isAFolder:
+      break;
   }
-  into.insert(into.begin(), parts.begin(), parts.end());
-}
-
-std::string linkText(int linkFd, const std::string& path, off_t size) {
-  std::string to(static_cast<size_t>(size > 0 ? size : 255) + 1, '\0');
-  errno = 0;
-  ssize_t n = ::readlinkat(linkFd, "", to.data(), to.size());
-  if (n <= 0 || static_cast<size_t>(n) == to.size())
-    fail("follow the link", path, errno != 0 ? errno : ENAMETOOLONG);
-  to.resize(static_cast<size_t>(n));
-  return to;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  fail("use", fault.at, fault.err);
 }
 
 // Reads a whole regular file; false when there is none to read.
 bool readAll(const std::string& path, std::string& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = fd.valid() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
   char buffer[65536];
   while (ok) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
   }
-  ::close(fd);
   return ok;
-}
-
-// The names in the open folder.
-std::vector<std::string> entriesOf(int folderFd) {
-  std::vector<std::string> names;
-  int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-  if (dir == nullptr) {
-    if (fd >= 0) ::close(fd);
-    return names;
-  }
-  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-  ::closedir(dir);
-  return names;
 }
 
 // An entry of the open folder named like name, letter case aside.
@@ -155,21 +92,6 @@ bool holdsAt(int folderFd, const std::vector<std::string>& entries, const std::s
   for (const std::string& entry : entries)
     if (::strcasecmp(entry.c_str(), name.c_str()) == 0) return true;
   return false;
-}
-
-// ".setup-PID-NAME" for one of the files, by a process that is gone (or by
-// this one, whose pid it had before): the remains of a copy that was cut
-// off.
-bool isLeftover(const std::string& entry, const std::vector<std::string>& files) {
-  if (entry.rfind(kTemporaryPrefix, 0) != 0) return false;
-  const char* digits = entry.c_str() + sizeof kTemporaryPrefix - 1;
-  char* end = nullptr;
-  long pid = std::strtol(digits, &end, 10);
-  if (end == digits || *end != '-' || pid <= 0) return false;
-  bool known = false;
-  for (const std::string& name : files) known = known || name == end + 1;
-  if (!known) return false;
-  return pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
 }
 
 std::string tooLargeHint(int err, size_t size) {
@@ -183,18 +105,13 @@ std::string tooLargeHint(int err, size_t size) {
 void copyIn(int folderFd, const std::string& bytes, const std::string& folder,
             const std::string& name) {
   std::string target = folder + "/" + name;
-  std::string temp = kTemporaryPrefix + std::to_string(::getpid()) + "-" + name;
-  ::unlinkat(folderFd, temp.c_str(), 0);  // left by a run that died with this pid
-  int fd =
-      ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) fail("write", folder + "/" + temp, errno);
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok) {
+  const std::string temp = temporaryName(name);
+  UniqueFd fd = makeTemporaryFile(folderFd, name);
+  if (!fd.valid()) fail("write", folder + "/" + temp, errno);
+  int err = writeAll(fd.get(), bytes);
+  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+  if (int closed = fd.close(); err == 0) err = closed;
+  if (err == 0) {
     bool placed =
         ::renameat2(folderFd, temp.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0 ||
         errno == EEXIST;
@@ -202,22 +119,15 @@ void copyIn(int folderFd, const std::string& bytes, const std::string& folder,
     // the same.
     if (!placed && errno == EINVAL)
       placed = ::linkat(folderFd, temp.c_str(), folderFd, name.c_str(), 0) == 0 || errno == EEXIST;
-    if (!placed) {
-      ok = false;
-      err = errno;
-    }
+    if (!placed) err = errno;
   }
   ::unlinkat(folderFd, temp.c_str(), 0);
-  if (!ok)
+  if (err != 0)
     throw PlayFolderError("cannot write " + target + ": " + std::strerror(err) +
                           tooLargeHint(err, bytes.size()));
 }
 
 }  // namespace
-
-OpenFolder::~OpenFolder() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 std::string playerFolder(const char* xdgDataHome, const char* home) {
   if (isAbsolute(xdgDataHome)) return std::string(xdgDataHome) + "/pentaflash";
@@ -238,52 +148,21 @@ PlayFolderChoice choosePlayFolder(const std::vector<std::string>& ownFiles, cons
   return {playerFolder(xdgDataHome, home), false};
 }
 
-OpenFolder openPlayerFolder(const std::string& folder) {
+UniqueFd openPlayerFolder(const std::string& folder) {
   if (!isAbsolute(folder.c_str())) fail("use", folder, EINVAL);
-  std::deque<std::string> rest;
-  pushComponents(rest, folder);
-  Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) fail("use", "/", errno);
-  std::string walked;  // where dir is, for messages
-  int links = 0;
-  while (!rest.empty()) {
-    std::string name = rest.front();
-    rest.pop_front();
-    std::string here = walked + "/" + name;
-    Fd entry(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (entry.get() < 0 && errno == ENOENT) {
-      if (::mkdirat(dir.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
-        fail("make the folder", here, errno);
-      entry.reset(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    }
-    struct stat st;
-    if (entry.get() < 0 || ::fstat(entry.get(), &st) != 0) fail("use", here, errno);
-    if (S_ISLNK(st.st_mode)) {
-      if (!trusted(st.st_uid)) refuseForeign(folder, "the link", here, st.st_uid);
-      if (++links > kMaxLinks) fail("use", folder, ELOOP);
-      std::string to = linkText(entry.get(), here, st.st_size);
-      pushComponents(rest, to);
-      if (to[0] == '/') {
-        dir.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        walked.clear();
-      }
-      continue;
-    }
-    if (!S_ISDIR(st.st_mode)) fail("use", here, ENOTDIR);
-    dir = std::move(entry);
-    if (name == "..") {
-      walked = walked.substr(0, walked.rfind('/'));
-    } else {
-      walked = here;
-    }
+  WalkEnd end;
+  try {
+    end = walkToFolder(folder, LinkTrust::playerOrRoot);
+  } catch (const PathWalkFault& fault) {
+    refuseWalk(folder, fault);
   }
   struct stat st;
-  if (::fstat(dir.get(), &st) != 0) fail("use", folder, errno);
-  if (!trusted(st.st_uid))
-    refuseForeign(folder, "the folder", walked.empty() ? "/" : walked, st.st_uid);
-  int fd = ::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fail("use", folder, errno);
-  return OpenFolder(fd);
+  if (::fstat(end.folder.get(), &st) != 0) fail("use", folder, errno);
+  if (!isPlayerOrRoot(st.st_uid))
+    refuseForeign(folder, "the folder", end.shown.empty() ? "/" : end.shown, st.st_uid);
+  UniqueFd opened(::openat(end.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened.valid()) fail("use", folder, errno);
+  return opened;
 }
 
 bool sameFolder(int folderFd, const std::string& path) {
@@ -292,16 +171,16 @@ bool sameFolder(int folderFd, const std::string& path) {
          a.st_ino == b.st_ino;
 }
 
-void setUpPlayerFolder(const OpenFolder& opened, const std::string& folder,
-                       const std::string& source, const std::vector<std::string>& files) {
-  std::vector<std::string> entries = entriesOf(opened.fd());
-  for (const std::string& entry : entries)
-    if (isLeftover(entry, files)) ::unlinkat(opened.fd(), entry.c_str(), 0);
+void setUpPlayerFolder(const UniqueFd& opened, const std::string& folder, const std::string& source,
+                       const std::vector<std::string>& files) {
+  removeLeftoverTemporaries(opened.get(), files);
+  const std::vector<std::string> entries =
+      namesIn(opened.get()).value_or(std::vector<std::string>{});
   for (const std::string& name : files) {
-    if (holdsAt(opened.fd(), entries, name)) continue;
+    if (holdsAt(opened.get(), entries, name)) continue;
     std::string bytes;
     if (!readAll(source + "/" + name, bytes)) continue;
-    copyIn(opened.fd(), bytes, folder, name);
+    copyIn(opened.get(), bytes, folder, name);
   }
 }
 

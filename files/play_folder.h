@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "files/unique_fd.h"
+
 namespace pf {
 
 // The player's folder: $XDG_DATA_HOME/pentaflash, or
@@ -37,29 +39,15 @@ struct PlayFolderError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An open folder, closed with its owner.
-class OpenFolder {
- public:
-  explicit OpenFolder(int fd) : fd_(fd) {}
-  ~OpenFolder();
-  OpenFolder(OpenFolder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  OpenFolder& operator=(OpenFolder&&) = delete;
-  OpenFolder(const OpenFolder&) = delete;
-  OpenFolder& operator=(const OpenFolder&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Opens the player's folder (an absolute path), making it and its missing
 // parents, each new one private to the player. The path is walked once,
-// folder by folder, and everything after works through what was opened,
-// so that nothing swapped in meanwhile is used. A symbolic link on the way,
+// folder by folder (walkToFolder under LinkTrust::playerOrRoot), and
+// everything after works through what was opened, so that nothing swapped
+// in meanwhile is used. A symbolic link on the way,
 // and the folder itself, must belong to the player or to root: one planted
 // by another user (in a shared XDG_DATA_HOME) is refused, never followed.
 // Throws PlayFolderError saying what failed.
-OpenFolder openPlayerFolder(const std::string& folder);
+UniqueFd openPlayerFolder(const std::string& folder);
 
 // True when both paths name one folder (the same file on the same device).
 bool sameFolder(int folderFd, const std::string& path);
@@ -68,12 +56,13 @@ bool sameFolder(int folderFd, const std::string& path);
 // letter case aside. A file already there is never replaced, nor one that
 // another program puts there meanwhile; each copy is written under a
 // temporary name and renamed into place, so it appears whole or not at all.
-// A temporary file left by an earlier run that was cut off is removed. A
+// A temporary file left by an earlier run that was cut off is removed
+// (removeLeftoverTemporaries). A
 // file missing from source is skipped: the program reports it when it
 // needs it. Throws PlayFolderError saying what failed (the path shown is
 // folder's).
-void setUpPlayerFolder(const OpenFolder& opened, const std::string& folder,
-                       const std::string& source, const std::vector<std::string>& files);
+void setUpPlayerFolder(const UniqueFd& opened, const std::string& folder, const std::string& source,
+                       const std::vector<std::string>& files);
 
 // openPlayerFolder, then setUpPlayerFolder.
 void setUpPlayerFolder(const std::string& folder, const std::string& source,

@@ -21,11 +21,11 @@ struct ReplacementTarget {
 };
 
 // Finds what a rewrite of `name` replaces: the name itself (its letter case
-// matched as resolveName does), or where its symbolic links lead. Every
-// link on the way, of the name or of a folder in a link's destination, is
-// followed only when it belongs to the user running the program, to root,
-// or to the owner of what it leads to, as Linux follows links in shared
-// folders: a link that someone else planted cannot turn a rewrite onto a
+// matched as resolveName does), or where its symbolic links lead, by
+// walkToFile under LinkTrust::ownersToo. Every link on the way, of the name
+// or of a folder in a link's destination, is followed only when it belongs
+// to the user running the program, to root, or to the owner of what it
+// leads to: a link that someone else planted cannot turn a rewrite onto a
 // file of the player's own, nor onto any file when the player is root. A
 // link that may not be followed, or a chain of more than 40, is error 5; a
 // missing folder on the way is error 3; each is reported at "open" of the

@@ -1,20 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "files/text_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "files/file_names.h"
 #include "files/in_place_write.h"
@@ -22,6 +16,9 @@
 #include "files/rewrite_lock.h"
 #include "files/rewrite_test_hook.h"
 #include "files/runtime_error.h"
+#include "files/temporary_files.h"
+#include "files/unique_fd.h"
+#include "files/write_all.h"
 
 namespace pf {
 
@@ -39,47 +36,6 @@ bool isSeparator(int c) { return c <= ' ' || c == 127; }
   throw fileError(code, operation, name);
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Temporary files are named ".<name>.new.<pid>" beside the file they replace.
-std::string tempPrefix(const std::string& base) { return "." + base + ".new."; }
-
-// Removes the temporary files that writers killed in the middle of a rewrite
-// of this file left behind in its folder: those whose process no longer
-// runs. A folder that cannot be listed keeps them.
-void removeLeftoverTemps(int folder, const std::string& base) {
-  int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listFd < 0) return;
-  DIR* dir = ::fdopendir(listFd);
-  if (dir == nullptr) {
-    ::close(listFd);
-    return;
-  }
-  std::string prefix = tempPrefix(base);
-  while (dirent* entry = ::readdir(dir)) {
-    const char* entryName = entry->d_name;
-    if (::strncasecmp(entryName, prefix.c_str(), prefix.size()) != 0) continue;
-    const char* digits = entryName + prefix.size();
-    char* end = nullptr;
-    long pid = std::strtol(digits, &end, 10);
-    if (end == digits || *end != '\0' || pid <= 0 || pid > INT_MAX) continue;
-    bool gone = pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-    if (gone) ::unlinkat(folder, entryName, 0);
-  }
-  ::closedir(dir);
-}
-
 // How often a rewrite looks for its file again when the file found is
 // replaced before it could be opened.
 constexpr int kFindAttempts = 8;
@@ -88,7 +44,7 @@ constexpr int kFindAttempts = 8;
 
 struct TextFile::Impl {
   enum class Mode { closed, reading, writing } mode = Mode::closed;
-  int fd = -1;
+  UniqueFd fd;
   std::string path;  // reading: the file opened
   // Writing: the file to replace, and the temporary file beside it (a name
   // in the same folder) that receives the content.
@@ -108,8 +64,7 @@ struct TextFile::Impl {
   // Gives up whatever is open: a read just ends, an unfinished rewrite is
   // thrown away and the old file stays as it was.
   void abandon() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+    fd.reset();
     if (mode == Mode::writing && !temp.empty()) ::unlinkat(target.folder.get(), temp.c_str(), 0);
     mode = Mode::closed;
     target = ReplacementTarget{};
@@ -121,8 +76,8 @@ struct TextFile::Impl {
   }
 
   // Writing: the old file, open as oldFd, is to be written over at close.
-  void startInPlace(int oldFd) {
-    fd = oldFd;
+  void startInPlace(UniqueFd oldFd) {
+    fd = std::move(oldFd);
     inPlace = true;
     mode = Mode::writing;
   }
@@ -130,10 +85,7 @@ struct TextFile::Impl {
   // Writing: closes the file written, whose close may still report an
   // error of the write.
   void closeWritten(const std::string& name) {
-    int written = fd;
-    fd = -1;
-    if (::close(written) != 0) {
-      int err = errno;
+    if (int err = fd.close(); err != 0) {
       failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "close", name);
     }
   }
@@ -150,7 +102,7 @@ struct TextFile::Impl {
     buffer.resize(kBufferSize);
     pos = 0;
     for (;;) {
-      ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         int err = errno;
@@ -171,10 +123,8 @@ struct TextFile::Impl {
   }
 
   void flush(const std::string& name) {
-    if (!writeAll(fd, buffer.data(), buffer.size())) {
-      int err = errno;
+    if (int err = writeAll(fd.get(), buffer); err != 0)
       failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "write", name);
-    }
     buffer.clear();
   }
 };
@@ -199,15 +149,13 @@ void TextFile::openRead() {
   f.path = resolveName(name_);
   // O_NONBLOCK so that a FIFO in the file's place cannot hang the open;
   // only regular files are read.
-  int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) fail(errorNumberFor(errno, ioerror::kFileNotFound, f.path), "open", name_);
+  UniqueFd fd(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) fail(errorNumberFor(errno, ioerror::kFileNotFound, f.path), "open", name_);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
     fail(ioerror::kAccessDenied, "open", name_);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  f.fd = fd;
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  f.fd = std::move(fd);
   f.mode = Impl::Mode::reading;
 }
 
@@ -217,14 +165,11 @@ void TextFile::openRead(const RewriteLock& lock) {
   f.abandon();
   // A copy of the lock's descriptor shares its offset, which nothing else
   // moves: the read starts from the file's start.
-  int fd = ::fcntl(lock.fd(), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) fail(errorNumberFor(errno, ioerror::kAccessDenied, {}), "open", name_);
-  if (::lseek(fd, 0, SEEK_SET) != 0) {
-    int err = errno;
-    ::close(fd);
-    fail(errorNumberFor(err, ioerror::kDiskRead, {}), "open", name_);
-  }
-  f.fd = fd;
+  UniqueFd fd(::fcntl(lock.fd(), F_DUPFD_CLOEXEC, 0));
+  if (!fd.valid()) fail(errorNumberFor(errno, ioerror::kAccessDenied, {}), "open", name_);
+  if (::lseek(fd.get(), 0, SEEK_SET) != 0)
+    fail(errorNumberFor(errno, ioerror::kDiskRead, {}), "open", name_);
+  f.fd = std::move(fd);
   f.mode = Impl::Mode::reading;
 }
 
@@ -293,32 +238,29 @@ void TextFile::openWriteOf(const struct stat* locked) {
   // A new file in the old one's place would take only one of its names.
   const bool inPlaceAllowed = mayWriteInPlace(f.target);
   if (inPlaceAllowed && f.target.file->st_nlink > 1) {
-    f.startInPlace(checked.old.release());
+    f.startInPlace(std::move(checked.old));
     return;
   }
-  removeLeftoverTemps(folder, f.target.name);
-  std::string temp = tempPrefix(f.target.name) + std::to_string(::getpid());
-  ::unlinkat(folder, temp.c_str(), 0);
-  int fd =
-      ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  removeLeftoverTemporaries(folder, {f.target.name});
+  UniqueFd fd = makeTemporaryFile(folder, f.target.name);
+  if (!fd.valid()) {
     int err = errno;
     // A folder where the user may write the file but make no file.
     if ((err == EACCES || err == EPERM) && inPlaceAllowed) {
-      f.startInPlace(checked.old.release());
+      f.startInPlace(std::move(checked.old));
       return;
     }
     f.target = ReplacementTarget{};
     fail(errorNumberFor(err, ioerror::kDiskWrite, {}), "open", name_);
   }
-  f.temp = temp;
-  f.fd = fd;
+  f.temp = temporaryName(f.target.name);
+  f.fd = std::move(fd);
   f.mode = Impl::Mode::writing;
   if (f.target.file) {
     // The new file gets the owner of the one it replaces where the system
     // lets the user give it (root, or a group of the user's own); it is the
     // user's otherwise.
-    if (::fchown(fd, f.target.file->st_uid, f.target.file->st_gid) != 0) {
+    if (::fchown(f.fd.get(), f.target.file->st_uid, f.target.file->st_gid) != 0) {
     }
   }
 }
@@ -331,7 +273,7 @@ void TextFile::close() {
     return;
   }
   if (f.inPlace) {
-    if (int err = writeInPlace(f.fd, f.buffer); err != 0)
+    if (int err = writeInPlace(f.fd.get(), f.buffer); err != 0)
       f.failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "write", name_);
     f.closeWritten(name_);
     f.abandon();
@@ -341,8 +283,8 @@ void TextFile::close() {
   // file's permission bits, and only then replaces the old file by rename;
   // the folder is flushed so the rename itself survives a crash.
   f.flush(name_);
-  if ((f.target.file && ::fchmod(f.fd, f.target.file->st_mode & 07777) != 0) ||
-      ::fsync(f.fd) != 0) {
+  if ((f.target.file && ::fchmod(f.fd.get(), f.target.file->st_mode & 07777) != 0) ||
+      ::fsync(f.fd.get()) != 0) {
     int err = errno;
     f.failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "write", name_);
   }
@@ -354,11 +296,8 @@ void TextFile::close() {
     f.failWith(errorNumberFor(err, ioerror::kDiskWrite, {}), "close", name_);
   }
   f.temp.clear();
-  int dfd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if (UniqueFd flushed(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); flushed.valid())
+    ::fsync(flushed.get());
   f.abandon();
 }
 

@@ -17,6 +17,7 @@
 
 #include "files/file_names.h"
 #include "files/play_folder.h"
+#include "files/unique_fd.h"
 #include "files/visible_text.h"
 #include "launch/delivered_files.h"
 
@@ -130,8 +131,8 @@ ProgramStart startProgram(const ProgramDescription& program, int argc, const cha
     return endWith(1);
   };
   if (choice.current) {
-    OpenFolder here(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (here.fd() >= 0 && sameFolder(here.fd(), installed))
+    UniqueFd here(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (here.valid() && sameFolder(here.get(), installed))
       return refuse(
           "the current folder holds the installed files, which every player's folder "
           "is made from, and is not played in: start the program in another folder");
@@ -142,13 +143,13 @@ ProgramStart startProgram(const ProgramDescription& program, int argc, const cha
         "no folder to play in: the current folder holds none of the game's files and neither "
         "XDG_DATA_HOME nor HOME names a folder");
   try {
-    OpenFolder folder = openPlayerFolder(choice.folder);
-    if (sameFolder(folder.fd(), installed))
+    UniqueFd folder = openPlayerFolder(choice.folder);
+    if (sameFolder(folder.get(), installed))
       return refuse("the player's folder " + choice.folder +
                     " is the installed files' folder, which is never played in: set "
                     "XDG_DATA_HOME to another folder");
     setUpPlayerFolder(folder, choice.folder, installed, deliveredFileNames());
-    if (::fchdir(folder.fd()) != 0)
+    if (::fchdir(folder.get()) != 0)
       return refuse("cannot enter " + choice.folder + ": " + std::strerror(errno));
   } catch (const PlayFolderError& error) {
     return refuse(error.what());

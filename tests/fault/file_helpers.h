@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +52,19 @@ inline std::vector<std::string> folderEntries() {
     names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A process id that no process can have: one past the largest the kernel
+// hands out. A process that ended and was reaped would do only until the
+// ids wrap round, which on a busy machine (many tests at once, pid_max
+// 32768) can happen within the test and give its id to another process.
+inline pid_t goneProcess() {
+  long pidMax = 4194304;
+  if (FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
+    if (std::fscanf(f, "%ld", &pidMax) != 1) pidMax = 4194304;
+    std::fclose(f);
+  }
+  return static_cast<pid_t>(pidMax + 1);
 }
 
 // True when someone else holds the lock of the file at path.

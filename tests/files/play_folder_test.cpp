@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fault/file_helpers.h"
 #include "support/folder_entries.h"
 #include "support/ordinary_user.h"
 #include "support/sim_game.h"
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::entriesOf;
+using test::goneProcess;
 using test::TempFolder;
 
 const std::vector<std::string> kGameFiles = {"dictiona", "WORDS", "TP"};
@@ -138,20 +140,6 @@ TEST_F(PlayerFolderSetUp, AFolderThatCannotBeMadeIsReportedWithItsName) {
   }
 }
 
-// The process id of a process that has ended.
-// A process id that no process can have: one past the largest the kernel
-// hands out. A process that ended and was reaped would do only until the
-// ids wrap round, which on a busy machine (many tests at once, pid_max
-// 32768) can happen within the test and give its id to another process.
-pid_t goneProcess() {
-  long pidMax = 4194304;
-  if (FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
-    if (std::fscanf(f, "%ld", &pidMax) != 1) pidMax = 4194304;
-    std::fclose(f);
-  }
-  return static_cast<pid_t>(pidMax + 1);
-}
-
 TEST_F(PlayerFolderSetUp, RemovesWhatACopyCutOffByAnEarlierRunLeft) {
   fs::create_directories(player_);
   std::string dead = ".setup-" + std::to_string(goneProcess()) + "-";
@@ -250,6 +238,23 @@ TEST_F(PlantedPlayerFolder, ALinkOfAnotherUsersOnTheWayIsRefused) {
             std::string::npos)
       << error;
   EXPECT_TRUE(fs::is_empty(victim_));
+}
+
+// The one case where the player's folder is stricter than a rewrite: a
+// rewrite follows another user's link to that user's own folder, the way to
+// the player's folder does not.
+TEST_F(PlantedPlayerFolder, ALinkOfAnotherUsersToTheirOwnFolderIsRefused) {
+  fs::path theirs = here_.path() / "theirs";
+  fs::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), test::kOtherUser, test::kOtherUser), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+  link(theirs, shared_ / "data", test::kOtherUser);
+  // The message names the link, not the folder it leads to.
+  std::string error = setUp(shared_ / "data/pentaflash");
+  EXPECT_NE(error.find("the link " + (shared_ / "data").string() + " belongs to user 4242"),
+            std::string::npos)
+      << error;
+  EXPECT_TRUE(fs::is_empty(theirs));
 }
 
 TEST_F(PlantedPlayerFolder, AFolderOfAnotherUsersIsRefused) {
