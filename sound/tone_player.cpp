@@ -76,7 +76,8 @@ enum class DeviceState {
   opening,  // the thread is opening it, without the mutex
   open,     // taking a buffer each time the timeline has passed one
   paused,   // open, stopped where it stood, waking no thread
-  failed,   // it did not open, or went away: silence for good
+  failed,   // it did not open, or went away: silent until a retry
+  lost,     // its thread was left stuck in the library: silence for good
 };
 
 struct TonePlayer::Core {
@@ -89,13 +90,18 @@ struct TonePlayer::Core {
     wakeLocked(self);
   }
   bool isOpen() const { return state == DeviceState::open || state == DeviceState::paused; }
+  bool silent() const { return state == DeviceState::failed || state == DeviceState::lost; }
   void run();
   bool openDevice();
   void closeDevice();
   // Closes the device, releasing the mutex held by lock meanwhile.
   void closeLocked(std::unique_lock<std::mutex>& lock);
-  // Closes the device and stays silent for good; needs mutex, held by lock.
+  // The output went away: closes it, and fails. Needs mutex, held by lock.
   void giveUp(std::unique_lock<std::mutex>& lock);
+  // The output did not open or went away: silent until kRetryPause after the
+  // last opening began, or, when that has passed already and a tone
+  // sequence is under way, opened afresh at once. Needs mutex.
+  void failLocked();
   // Stops the device where it stands and readies it for the next samples:
   // a paused device wakes no thread.
   bool pauseDevice();
@@ -116,6 +122,9 @@ struct TonePlayer::Core {
   bool stop = false;
   DeviceState state = DeviceState::closed;
   Clock::time_point lastActivity{};
+  // When the last opening began, and when a failed output may be tried again.
+  Clock::time_point openedAt{};
+  Clock::time_point retryAt{};
   ToneTimeline timeline;
   // The device's buffer in samples.
   int64_t deviceBuffer = 0;
@@ -131,12 +140,19 @@ TonePlayer::~TonePlayer() { close(); }
 
 void TonePlayer::play(int hz, Clock::time_point at) {
   hz = std::max(hz, 0);
-  hz_.store(hz);
+  int was = hz_.exchange(hz);
   if (!sound_) return;
   Core& c = *core_;
   std::lock_guard<std::mutex> lock(c.mutex);
-  if (c.state == DeviceState::failed) return;
-  c.lastActivity = Clock::now();
+  Clock::time_point now = Clock::now();
+  // A failed output is tried again by the first tone of a sequence (a tone
+  // after silence) once the pause since the last try has passed: a server
+  // that restarted plays the next sequence, and one that is gone costs an
+  // opening on the player's thread every kRetryPause at most.
+  if (c.state == DeviceState::failed && hz > 0 && was == 0 && now >= c.retryAt)
+    c.state = DeviceState::closed;
+  if (c.silent()) return;
+  c.lastActivity = now;
   // Nothing sounds and nothing is on its way: silence needs no device.
   if (hz == 0 && !c.isOpen() && !c.timeline.hasPending()) return;
   c.timeline.change(ToneTimeline::sampleAt(at), hz);
@@ -151,7 +167,7 @@ void TonePlayer::expect() {
   if (!sound_) return;
   Core& c = *core_;
   std::lock_guard<std::mutex> lock(c.mutex);
-  if (c.state == DeviceState::failed) return;
+  if (c.silent()) return;
   c.lastActivity = Clock::now();
   c.wantLocked(core_);
 }
@@ -161,7 +177,7 @@ void TonePlayer::drain(int maxMs) {
   std::unique_lock<std::mutex> lock(c.mutex);
   auto until = Clock::now() + std::chrono::milliseconds(maxMs);
   for (;;) {
-    bool waiting = c.timeline.hasPending() && c.state != DeviceState::failed;
+    bool waiting = c.timeline.hasPending() && !c.silent();
     bool playing =
         c.isOpen() && c.timeline.cursor() < c.timeline.lastChangeAt() + c.deviceBuffer + kBuffer;
     if (!waiting && !playing) return;
@@ -183,7 +199,7 @@ void TonePlayer::close() {
     // silent.
     c.thread.detach();
     c.threadRunning = false;
-    c.state = DeviceState::failed;
+    c.state = DeviceState::lost;
     c.timeline.dropPending();
     anyThreadLeft.store(true);
     lock.unlock();
@@ -196,7 +212,7 @@ void TonePlayer::close() {
   c.threadRunning = false;
   c.threadEnded = false;
   c.stop = false;
-  if (c.state != DeviceState::failed) c.state = DeviceState::closed;
+  if (!c.silent()) c.state = DeviceState::closed;
   c.timeline.reset();
 }
 
@@ -209,7 +225,7 @@ bool TonePlayer::deviceOpen() const {
 
 bool TonePlayer::failed() const {
   std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->state == DeviceState::failed;
+  return core_->silent();
 }
 
 uint64_t TonePlayer::samplesPlayed() const { return core_->samples.load(); }
@@ -225,7 +241,7 @@ void TonePlayer::Core::wakeLocked(const std::shared_ptr<Core>& self) {
       thread = std::thread([self] { self->run(); });
       threadRunning = true;
     } catch (const std::system_error&) {
-      state = DeviceState::failed;  // no thread to spare: the program plays on in silence
+      state = DeviceState::lost;  // no thread to spare: the program plays on in silence
       timeline.dropPending();
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -245,6 +261,7 @@ void TonePlayer::Core::run() {
     switch (state) {
       case DeviceState::wanted: {
         state = DeviceState::opening;
+        openedAt = Clock::now();
         timeline.restart();
         lock.unlock();
         bool opened = openDevice();
@@ -254,13 +271,17 @@ void TonePlayer::Core::run() {
           if (opened) closeLocked(lock);
           continue;
         }
-        state = opened ? DeviceState::open : DeviceState::failed;
-        if (!opened) timeline.dropPending();
+        if (opened) {
+          state = DeviceState::open;
+        } else {
+          failLocked();
+        }
         continue;
       }
       case DeviceState::closed:
       case DeviceState::opening:
       case DeviceState::failed:
+      case DeviceState::lost:
         wake.wait(lock);
         continue;
       case DeviceState::open:
@@ -351,12 +372,20 @@ void TonePlayer::Core::closeLocked(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   closeDevice();
   lock.lock();
-  if (state != DeviceState::failed) state = DeviceState::closed;
+  if (!silent()) state = DeviceState::closed;
 }
 
-// The device went away (a sound server that ended): silence for good.
 void TonePlayer::Core::giveUp(std::unique_lock<std::mutex>& lock) {
   closeLocked(lock);
+  if (!silent()) failLocked();
+}
+
+void TonePlayer::Core::failLocked() {
+  retryAt = openedAt + kRetryPause;
+  if (timeline.hasPending() && Clock::now() >= retryAt) {
+    state = DeviceState::wanted;  // the output of long ago went away mid-sequence
+    return;
+  }
   state = DeviceState::failed;
   timeline.dropPending();
 }

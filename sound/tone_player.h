@@ -16,7 +16,10 @@
 // device is still opening is not cut short: the tones of that opening play
 // as late as the opening took, each as long as asked. With no sound server,
 // audio library or device, a server that refuses the stream, or the sound
-// turned off, every call does nothing and the program plays on in silence.
+// turned off, every call does nothing and the program plays on in silence;
+// an output that failed or went away is tried again, on the player's
+// thread, by the first tone of a sequence at least kRetryPause after the
+// last try, so that a sound server that restarts is heard again.
 #pragma once
 
 #include <atomic>
@@ -37,6 +40,9 @@ class TonePlayer {
   static constexpr int kBufferSamples = 480;
   // The longest close() waits for the player's thread.
   static constexpr std::chrono::milliseconds kLongestClose{50};
+  // The least time between two openings of an output that failed or went
+  // away (a sound server that restarts, a device unplugged).
+  static constexpr std::chrono::milliseconds kRetryPause{3000};
 
   struct Settings {
     // Off: no output is looked for, the library never loaded.
@@ -87,8 +93,10 @@ class TonePlayer {
 
   // The device's state, as the player's thread left it.
   bool deviceOpen() const;
-  // True once loading the library or opening the device has failed: the
-  // player stays silent for good.
+  // True while the player is silent after a failure: the output did not
+  // open or went away (it is tried again by the first tone of a sequence
+  // kRetryPause after the last opening began), or the player's thread was
+  // left stuck in the library (silence for good).
   bool failed() const;
   // Samples handed to the device since the player was made.
   uint64_t samplesPlayed() const;

@@ -3,8 +3,11 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -499,6 +502,117 @@ TEST(TonePlayer, AServerThatNeverAnswersLeavesItSilent) {
   player.close();
   EXPECT_LT(std::chrono::steady_clock::now() - start, TonePlayer::kLongestClose);
   EXPECT_FALSE(std::filesystem::exists(file)) << "ALSA's device was opened";
+}
+
+// The samples recorded from a PulseAudio server's null sink, from the
+// moment the object is made until take().
+class SinkRecording {
+ public:
+  SinkRecording(const test_audio::PulseServer& server, std::filesystem::path file)
+      : file_(std::move(file)),
+        pid_(server.start({"parec", "--device=test.monitor", "--raw", "--format=s16le",
+                           "--rate=48000", "--channels=1", "--latency-msec=20"},
+                          file_)) {}
+  ~SinkRecording() { stop(); }
+  SinkRecording(const SinkRecording&) = delete;
+  SinkRecording& operator=(const SinkRecording&) = delete;
+  bool started() const { return pid_ > 0; }
+  std::vector<int16_t> take() {
+    stop();
+    return readSamples(file_.string());
+  }
+
+ private:
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  std::filesystem::path file_;
+  pid_t pid_;
+};
+
+// How much of a recording is the tones' square wave (at a fifth of full
+// scale), in milliseconds.
+double loudMs(const std::vector<int16_t>& samples) {
+  size_t loud = 0;
+  for (int16_t s : samples) loud += (s > 3000 || s < -3000) ? 1 : 0;
+  return loud * 1000.0 / TonePlayer::kSampleRate;
+}
+
+// A sound server killed under the game and started again: the stream that
+// broke is given up, the game stays silent meanwhile (ALSA's device is
+// missing here, as on a desktop whose card the server holds), and the first
+// tone sequence once the pause since the last try has passed reaches the
+// new server whole.
+TEST(TonePlayer, ASoundServerKilledAndStartedAgainIsHeardAgain) {
+  test_audio::PulseServer server;
+  if (!server.ready()) GTEST_SKIP() << "the PulseAudio server did not start";
+  ScopedEnv toServer(server.serverSetting());
+  ScopedEnv alsa(test_audio::missingDevice(server.folder()));
+  TonePlayer player(recordingSettings());
+  playErrorThenCorrect(player);
+  player.drain(1000);
+  ASSERT_FALSE(player.failed()) << "the first server did not take the tones";
+
+  server.kill();
+  playErrorThenCorrect(player);  // meets the gone server
+  ASSERT_TRUE(within2s([&] { return player.failed(); })) << "a stream to no server plays on";
+  // The last try was at the latest when that sequence started.
+  auto lastTry = TonePlayer::Clock::now();
+  auto restartedAt = TonePlayer::Clock::now();
+  ASSERT_TRUE(server.restart()) << "the server did not start again";
+  auto restartTook = TonePlayer::Clock::now() - restartedAt;
+  SinkRecording recording(server, server.folder() / "after.raw");
+  ASSERT_TRUE(recording.started());
+  std::this_thread::sleep_until(lastTry + TonePlayer::kRetryPause + std::chrono::milliseconds(100));
+  auto heardFrom = TonePlayer::Clock::now();
+  playErrorThenCorrect(player);
+  player.drain(1000);
+  EXPECT_FALSE(player.failed());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the sink's last samples
+  std::vector<int16_t> samples = recording.take();
+  // toneError and toneCorrect: 600 ms of tone, give or take the edges.
+  EXPECT_NEAR(loudMs(samples), 600, 30)
+      << samples.size() << " samples recorded; the server took "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(restartTook).count()
+      << " ms to start again";
+  ::testing::Test::RecordProperty(
+      "reconnected_sequence_ms",
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         TonePlayer::Clock::now() - heardFrom)
+                         .count()));
+  player.close();
+}
+
+// An output that keeps failing is tried again at most once per pause,
+// however many sequences ask, and only by a sequence: a server that
+// refuses every stream, sequences every 200 ms for 4.5 s, sees two logins
+// (the first, and one retry after the pause), where it would otherwise see
+// one or one per sequence.
+TEST(TonePlayer, AFailingOutputIsTriedAgainOncePerPause) {
+  std::atomic<int> logins{0};
+  test_audio::FakeServer server([&logins](test_audio::ServerSide& side) {
+    test_audio::Request r;
+    if (!side.read(r)) return;
+    logins.fetch_add(1);
+    side.send(sound_server::PacketWriter(sound_server::kError, r.tag).u32(1).frame());
+  });
+  TestFolder folder;
+  ScopedEnv toServer(server.serverSetting());
+  ScopedEnv alsa(test_audio::nullDevice(folder.path()));
+  TonePlayer player(recordingSettings());
+  auto start = TonePlayer::Clock::now();
+  while (TonePlayer::Clock::now() - start < std::chrono::milliseconds(4500)) {
+    player.play(440);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    player.play(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  EXPECT_TRUE(player.failed());
+  EXPECT_EQ(logins.load(), 2);
+  player.close();
 }
 
 // drain() returns once the device has taken the last change asked for.

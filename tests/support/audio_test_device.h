@@ -73,11 +73,34 @@ class PulseServer {
  public:
   // Anonymous: any client may play; otherwise only one with the server's
   // cookie or of its user.
-  explicit PulseServer(bool anonymous = true) {
+  explicit PulseServer(bool anonymous = true) : anonymous_(anonymous) {
     std::string pattern = (fs::temp_directory_path() / "pf-pulse-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
     socket_ = folder_ / "native";
+    restart();
+  }
+  ~PulseServer() {
+    kill(SIGTERM);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  // Ends the server, by default outright (SIGKILL) as a crash would: its
+  // socket file stays behind, refusing connections.
+  void kill(int signal = SIGKILL) {
+    if (pid_ <= 0) return;
+    thaw();
+    ::kill(pid_, signal);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    ready_ = false;
+  }
+  // Starts the server (again) on the same socket; true once it answers.
+  bool restart() {
+    kill();
     std::vector<std::string> args = {"pulseaudio",
                                      "--daemonize=no",
                                      "-n",
@@ -88,7 +111,7 @@ class PulseServer {
                                      "module-null-sink sink_name=test rate=48000 channels=1",
                                      "-L",
                                      std::string("module-native-protocol-unix auth-anonymous=") +
-                                         (anonymous ? "1" : "0") + " socket=" + socket_.string()};
+                                         (anonymous_ ? "1" : "0") + " socket=" + socket_.string()};
     std::vector<std::string> env = {
         "PATH=/usr/bin:/bin", "HOME=" + folder_.string(), "XDG_RUNTIME_DIR=" + folder_.string(),
         "XDG_CONFIG_HOME=" + folder_.string(), "PULSE_RUNTIME_PATH=" + folder_.string()};
@@ -101,18 +124,8 @@ class PulseServer {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return ready_;
   }
-  ~PulseServer() {
-    if (pid_ > 0) {
-      thaw();
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  PulseServer(const PulseServer&) = delete;
-  PulseServer& operator=(const PulseServer&) = delete;
 
   bool ready() const { return ready_; }
   // Stops the server (SIGSTOP), as one that never answers; thaw() lets it
@@ -173,6 +186,7 @@ class PulseServer {
     return failed == 0 ? pid : -1;
   }
 
+  bool anonymous_;
   fs::path folder_;
   fs::path socket_;
   pid_t pid_ = -1;
