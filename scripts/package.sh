@@ -10,7 +10,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages "${build_packages[@]}" build-essential debhelper dpkg-dev lintian tmux git
+ensure_packages "${build_packages[@]}" "${package_packages[@]}" tmux git
 as_player "$repo_root/scripts/package.sh" "$@"
 
 out="$repo_root/build/package"
@@ -28,7 +28,7 @@ mkdir -p "$source_tree"
 git -C "$repo_root" ls-files -z | (cd "$repo_root" && xargs -0 cp --parents -P -t "$source_tree" --)
 
 echo "== building the package (log: $out/build.log)"
-if ! (cd "$source_tree" && dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1; then
+if ! (cd "$source_tree" && dpkg-buildpackage -us -uc -b -J"$(job_count)") >"$out/build.log" 2>&1; then
   tail -40 "$out/build.log" >&2
   echo "package: dpkg-buildpackage failed" >&2
   exit 1
@@ -37,7 +37,11 @@ deb=$(ls "$out"/pentaflash_"$version"_*.deb)
 changes=$(ls "$out"/pentaflash_"$version"_*.changes)
 
 echo "== lintian"
-lintian --fail-on error,warning --info "$changes"
+# Lintian leaves files of its cache in its temporary folder: it is given
+# one inside the build folder.
+mkdir -p "$out/lintian-tmp"
+TMPDIR="$out/lintian-tmp" lintian --fail-on error,warning --info "$changes"
+rm -rf "$out/lintian-tmp"
 
 echo "== contents"
 # The delivered files, as data/delivered.list names them.
@@ -54,7 +58,8 @@ $(printf './usr/share/games/pentaflash/%s\n' "${delivered[@]}")
 ./usr/share/man/man6/pentaflash-host.6.gz
 ./usr/share/man/man6/pentaflash-quick.6.gz
 ./usr/share/man/man6/pentaflash.6.gz
-./usr/share/man/man6/showdocs.6.gz"
+./usr/share/man/man6/showdocs.6.gz
+./usr/share/lintian/overrides/pentaflash"
 listing=$(dpkg-deb -c "$deb")
 found=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | LC_ALL=C sort)
 if [ "$found" != "$(LC_ALL=C sort <<<"$expected")" ]; then
@@ -79,10 +84,14 @@ if [ "$reported" != "pentaflash $version" ]; then
   echo "package: pentaflash --version says \"$reported\"" >&2
   exit 1
 fi
-session="pentaflash-package-$$"
+# On a tmux server of its own, with no configuration: no server of the
+# user's is touched.
+tmux_dir=$(mktemp -d)
+tmux() { command tmux -S "$tmux_dir/socket" -f /dev/null "$@"; }
+trap 'tmux kill-server 2>/dev/null || true; rm -rf "$tmux_dir"' EXIT
+session="pentaflash-package"
 tmux new-session -d -s "$session" -x 80 -y 25 -c "$tree/here" \
   env -u XDG_DATA_HOME HOME="$tree/home" "$tree/root/usr/games/pentaflash-quick" --mute
-trap 'tmux kill-session -t "$session" 2>/dev/null || true' EXIT
 shown=""
 for _ in $(seq 100); do
   shown=$(tmux capture-pane -p -t "$session" 2>/dev/null || true)
