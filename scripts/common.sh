@@ -18,6 +18,12 @@ test_packages=(libgtest-dev libvterm-dev faketime tmux groff-base pulseaudio pul
 [ -f "$repo_root/tools/screen_png/CMakeLists.txt" ] &&
   test_packages+=(libpng-dev zlib1g-dev console-setup-linux unifont)
 
+# What scripts/package.sh needs besides: the Debian packaging tools and
+# lintian. The tests end by building and checking the package, so they need
+# them too.
+package_packages=(build-essential debhelper dpkg-dev lintian)
+test_packages+=("${package_packages[@]}")
+
 # What scripts/bench.sh needs besides: the benchmark and emulator
 # libraries, GNU time, valgrind for instruction counts, and the peers
 # measured beside the programs (nano, vim.tiny, less, boggle).
