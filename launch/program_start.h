@@ -28,8 +28,8 @@ struct ProgramStart {
 // What every program does first, before it writes anything: a limit on the
 // size of files (ulimit -f) must never kill it, so the signal is ignored
 // and an over-long write fails instead and is reported (a copy into the
-// player's folder, a file of the game's as its run-time error, the audio
-// library's files as a device that does not open and a silent game). And
+// player's folder, a file of the game's as its run-time error, one that an
+// ALSA plugin writes as an output that does not open and a silent game). And
 // the player's locale: messages and the screen show the characters of its
 // set and escape the bytes it would take as commands, in the language of
 // the system's messages. startProgram begins with it.

@@ -77,8 +77,9 @@ int runProgram(const std::function<void(Console&)>& body, const ProgramSettings&
     if (!complaint.empty()) std::fprintf(stderr, "%s\n", visibleText(complaint).c_str());
   }
   if (TonePlayer::leftAThread()) {
-    // The player's thread is stuck in the audio library and still uses the
-    // player: end here, before anything is destroyed, and without the exit
+    // The player's thread is still in its output (ALSA's library, or a wait
+    // on a sound server that does not answer) and still uses the player:
+    // end here, before anything is destroyed, and without the exit
     // handlers, which might wait on a lock that thread holds.
     std::fflush(stdout);
     std::fflush(stderr);

@@ -13,7 +13,7 @@
 namespace pf {
 
 struct ProgramSettings {
-  bool sound = true;  // false: the audio library is never loaded nor the device opened
+  bool sound = true;  // false: no output is looked for, neither the sound server nor ALSA
   bool bell = false;  // each tone sequence also rings the terminal's bell
 };
 
