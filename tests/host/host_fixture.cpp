@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,12 +184,23 @@ bool alive(pid_t pid) {
 }
 
 bool waitGone(pid_t pid, int timeoutMs) {
+  return eventually([&] { return !alive(pid); }, timeoutMs);
+}
+
+bool eventually(const std::function<bool()>& cond, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (alive(pid)) {
-    if (Clock::now() >= deadline) return false;
+  for (;;) {
+    if (cond()) return true;
+    if (Clock::now() >= deadline) return cond();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return true;
+}
+
+pid_t findBelow(pid_t pid, const std::string& part) {
+  for (const Process& p : descendants(pid)) {
+    if (p.command.find(part) != std::string::npos) return p.pid;
+  }
+  return 0;
 }
 
 void copyGameFiles(const std::string& folder) {
@@ -208,6 +220,117 @@ std::string userName() {
   return pw != nullptr ? pw->pw_name : "";
 }
 
+std::string machineName() {
+  utsname names{};
+  return ::uname(&names) == 0 ? names.nodename : "";
+}
+
+// --- local accounts
+
+namespace {
+
+// Every account a test makes is named "pft", the pid of the test process,
+// "-" and its role.
+constexpr char kAccountPrefix[] = "pft";
+
+// The pid in an account's name, or 0 where the name is not a test's.
+pid_t makerOf(const std::string& name) {
+  size_t start = sizeof kAccountPrefix - 1;
+  size_t dash = name.find('-');
+  if (name.rfind(kAccountPrefix, 0) != 0 || dash == std::string::npos || dash == start) return 0;
+  std::string digits = name.substr(start, dash - start);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return static_cast<pid_t>(std::stol(digits));
+}
+
+// Ends every process of the account, by its pid.
+void endProcessesOf(uid_t uid) {
+  for (const std::string& name : folderEntries("/proc")) {
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    struct stat st {};
+    if (::stat(("/proc/" + name).c_str(), &st) == 0 && st.st_uid == uid) {
+      ::kill(std::stoi(name), SIGKILL);
+    }
+  }
+}
+
+void removeAccount(const std::string& name, uid_t uid) {
+  endProcessesOf(uid);
+  run({"/usr/sbin/userdel", "-f", name});
+}
+
+// Accounts whose test process has gone without removing them (killed).
+void removeLeftAccounts() {
+  std::vector<std::pair<std::string, uid_t>> left;
+  ::setpwent();
+  while (const passwd* pw = ::getpwent()) {
+    pid_t maker = makerOf(pw->pw_name);
+    if (maker != 0 && ::kill(maker, 0) != 0 && errno == ESRCH)
+      left.emplace_back(pw->pw_name, pw->pw_uid);
+  }
+  ::endpwent();
+  for (const auto& [name, uid] : left) removeAccount(name, uid);
+}
+
+}  // namespace
+
+LocalUser::LocalUser(const std::string& role, const std::string& home) : home_(home) {
+  if (::geteuid() != 0) {
+    unavailable_ = "making local accounts needs root";
+    return;
+  }
+  if (::access("/usr/sbin/useradd", X_OK) != 0) {
+    unavailable_ = "no useradd here (the Debian package passwd)";
+    return;
+  }
+  removeLeftAccounts();
+  static int made = 0;
+  std::string name =
+      kAccountPrefix + std::to_string(::getpid()) + "-" + role + std::to_string(++made);
+  RunResult added =
+      run({"/usr/sbin/useradd", "-M", "-U", "-d", home, "-s", "/bin/sh", "-p", "*", name});
+  const passwd* pw = added.status == 0 ? ::getpwnam(name.c_str()) : nullptr;
+  if (pw == nullptr) {
+    unavailable_ = "useradd failed: " + added.output;
+    return;
+  }
+  name_ = name;
+  uid_ = pw->pw_uid;
+  gid_ = pw->pw_gid;
+  fs::create_directories(home);
+  giveTo(home, *this);
+}
+
+LocalUser::~LocalUser() {
+  if (!name_.empty()) removeAccount(name_, uid_);
+}
+
+std::vector<std::string> LocalUser::as(const std::vector<std::string>& argv) const {
+  std::vector<std::string> command = {"setpriv", "--reuid=" + name_, "--regid=" + name_,
+                                      "--init-groups", "--"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
+
+void giveTo(const std::string& path, const LocalUser& user) {
+  ::lchown(path.c_str(), user.uid(), user.gid());
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(path))) return;
+  for (const auto& entry : fs::recursive_directory_iterator(path, error)) {
+    ::lchown(entry.path().c_str(), user.uid(), user.gid());
+  }
+}
+
+std::string installHostCommand(const ScratchFolder& folder, const std::string& script) {
+  fs::create_directories(folder / "bin");
+  fs::copy_file(PENTAFLASH_HOST_BIN, folder / "bin/pentaflash-host",
+                fs::copy_options::overwrite_existing);
+  for (const char* game : {"pentaflash", "pentaflash-quick"}) {
+    writeFile(folder / ("bin/" + std::string(game)), script, 0755);
+  }
+  return folder / "bin/pentaflash-host";
+}
+
 // --- the host command
 
 HostRun::HostRun(const ScratchFolder& folder, const HostOptions& options)
@@ -218,6 +341,10 @@ HostRun::HostRun(const ScratchFolder& folder, const HostOptions& options)
   fs::create_directories(folder / "play");
   copyGameFiles(folder / "play");
   e2e::PtyOptions pty;
+  if (options.user != nullptr) {
+    for (const char* name : {"run", "home", "play"}) giveTo(folder / name, *options.user);
+    pty.prefix = options.user->as({});
+  }
   pty.program = options.program.empty() ? PENTAFLASH_HOST_BIN : options.program;
   pty.args = options.args;
   pty.folder = folder / "play";
@@ -422,6 +549,11 @@ SshServer::~SshServer() {
 
 std::string SshServer::log() const { return readFile(logFile_); }
 
+void SshServer::giveKeysTo(const LocalUser& user) const {
+  ::chown(folder_.c_str(), user.uid(), user.gid());
+  ::chown(authorizedKeys_.c_str(), user.uid(), user.gid());
+}
+
 std::vector<std::string> SshServer::clientOptions(const std::string& identity,
                                                   const std::string& agent) const {
   std::string known = folder_ + "/known_hosts";
@@ -440,6 +572,12 @@ std::vector<std::string> SshServer::clientOptions(const std::string& identity,
           "-o", "UpdateHostKeys=no",
           "-o", "LogLevel=ERROR",
           "-i", identity};
+}
+
+std::string joinedRows(const e2e::PtyTerminal& terminal) {
+  std::string joined;
+  for (int y = 1; y <= terminal.rows(); ++y) joined += terminal.row(y);
+  return joined;
 }
 
 std::vector<std::string> guestCommand(const std::string& screen, const SshServer& server,

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ std::vector<Process> descendants(pid_t pid);
 bool alive(pid_t pid);
 // Waits until pid has gone, up to timeoutMs.
 bool waitGone(pid_t pid, int timeoutMs = 5000);
+// Waits until cond holds, up to timeoutMs; cond's last result.
+bool eventually(const std::function<bool()>& cond, int timeoutMs = 10000);
 
 // The game's files in a play folder.
 void copyGameFiles(const std::string& folder);
@@ -67,6 +70,42 @@ void makeKey(const std::string& path, const std::string& comment);
 
 // The account the tests run as, who is also the host.
 std::string userName();
+// This machine's name (uname -n), which the host command's lines carry.
+std::string machineName();
+
+// A local account made for one test, as root: a name of this test run's
+// own, a home folder given, and "*" for a password, so that sshd lets its
+// keys in. Removed with its group when the object goes; accounts left by a
+// test run that was killed go when the next one is made.
+class LocalUser {
+ public:
+  LocalUser(const std::string& role, const std::string& home);
+  ~LocalUser();
+  LocalUser(const LocalUser&) = delete;
+  LocalUser& operator=(const LocalUser&) = delete;
+  // Empty when the account exists; otherwise why not (for GTEST_SKIP).
+  const std::string& unavailable() const { return unavailable_; }
+  const std::string& name() const { return name_; }
+  const std::string& home() const { return home_; }
+  uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
+  // argv run as this account.
+  std::vector<std::string> as(const std::vector<std::string>& argv) const;
+
+ private:
+  std::string name_;
+  std::string home_;
+  std::string unavailable_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+// Gives path, and everything in it, to the account.
+void giveTo(const std::string& path, const LocalUser& user);
+
+// A copy of the built host command in folder/bin, beside stand-ins for the
+// two games that run script (a shell script's text); its path.
+std::string installHostCommand(const ScratchFolder& folder, const std::string& script);
 
 // The host command in a pseudo-terminal: its runtime folder is
 // folder/run, its home folder/home, and TMUX is set as inside another tmux.
@@ -75,7 +114,8 @@ struct HostOptions {
   std::string program;  // default: the built pentaflash-host
   int rows = 25;
   int cols = 80;
-  std::vector<std::string> env;  // more settings, replacing the ones above
+  std::vector<std::string> env;     // more settings, replacing the ones above
+  const LocalUser* user = nullptr;  // run as this account (default: the tests')
 };
 // Options with only the command line set.
 inline HostOptions withArgs(std::vector<std::string> args) {
@@ -126,6 +166,9 @@ class SshServer {
   pid_t pid() const { return pid_; }
   const std::string& authorizedKeys() const { return authorizedKeys_; }
   std::string log() const;
+  // The authorized keys file and its folder become the account's, to read
+  // and to rewrite.
+  void giveKeysTo(const LocalUser& user) const;
   // ssh's options for this server and identity: no configuration file, no
   // agent (unless one is named), only this key, this server's host key known.
   std::vector<std::string> clientOptions(const std::string& identity,
@@ -143,8 +186,15 @@ class SshServer {
   pid_t pid_ = -1;
 };
 
+// The first process below pid whose command line holds part (0: none).
+pid_t findBelow(pid_t pid, const std::string& part);
+
 // A port on 127.0.0.1 that nothing listens on just now.
 int freePort();
+
+// The terminal's rows joined without line ends, so that a message that
+// wrapped at the window's edge reads whole.
+std::string joinedRows(const e2e::PtyTerminal& terminal);
 
 // The words of the printed guest line ("ssh -t ... user@host") with the
 // server's client options put after "ssh"; empty when there is none.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,7 +49,10 @@ std::vector<std::string> foreignLoginProcesses(const SshServer& server) {
   std::vector<std::string> found;
   for (const Process& p : server.sessions()) {
     if (p.command.rfind("sshd", 0) == 0) continue;
-    if (contains(p.command, "tmux -u -S ") && contains(p.command, " attach-session")) continue;
+    if (contains(p.command, "tmux -N -f /dev/null -u -S ") &&
+        contains(p.command, " attach-session")) {
+      continue;
+    }
     found.push_back(p.command);
   }
   return found;
@@ -157,11 +161,21 @@ class HostWithGuests : public ::testing::Test {
 
 TEST_F(HostWithGuests, TheGuestSeesTheTitleAndItsKeysPlayForTeamTwo) {
   ASSERT_NO_FATAL_FAILURE(startHost());
-  // The line each key gets: restricted, a terminal, the one command.
+  // The line each key gets: restricted, a terminal, a time after which it
+  // no longer works, the one command: the host command itself, checking the
+  // session's folder before it attaches.
   std::string keys = readFile(server_->authorizedKeys());
   EXPECT_EQ(keys.rfind(kOwnLines, 0), 0u) << keys;
-  EXPECT_TRUE(contains(keys, "restrict,pty,command=\"exec ")) << keys;
-  EXPECT_TRUE(contains(keys, " attach-session -r -t =pentaflash\" ssh-ed25519 ")) << keys;
+  std::string folder = host_->sessionFolders().at(0);
+  std::string command = "command=\"exec " + std::string(PENTAFLASH_HOST_BIN) + " --join " + folder;
+  EXPECT_TRUE(contains(keys, command + "\" ssh-ed25519 " + keyData(folder_ / "guest.pub") +
+                                 " pentaflash-host=" + machineName() + ","))
+      << keys;
+  EXPECT_TRUE(contains(keys, command + " --watch\" ssh-ed25519 " +
+                                 keyData(folder_ / "watcher.pub") + " pentaflash-host="))
+      << keys;
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), '\n'), 4) << keys;
+  EXPECT_TRUE(contains(keys, "\nrestrict,pty,expiry-time=\"")) << keys;
 
   auto guest = connect(folder_ / "guest");
   ASSERT_TRUE(waitText(*guest, "WOULD YOU LIKE INSTRUCTIONS")) << guest->screenText();
@@ -487,6 +501,38 @@ TEST_F(HostWithGuests, AGuestsCtrlCEndsTheGameForEveryone) {
   expectNothingLeft();
 }
 
+// Each line stops working by itself 12 hours after it was written, in
+// case no cleanup reaches it: sshd then refuses the key.
+TEST_F(HostWithGuests, ALineLetsNoOneInPastItsExpiryTime) {
+  ASSERT_NO_FATAL_FAILURE(startHost());
+  std::string keys = readFile(server_->authorizedKeys());
+  const std::string option = "expiry-time=\"";
+  size_t at = keys.find(option);
+  ASSERT_NE(at, std::string::npos) << keys;
+  std::string stamp = keys.substr(at + option.size(), 13);  // YYYYMMDDHHMMZ, in UTC
+  ASSERT_EQ(stamp.back(), 'Z') << stamp;
+  std::tm written{};
+  ASSERT_NE(::strptime(stamp.c_str(), "%Y%m%d%H%M", &written), nullptr) << stamp;
+  double hours = std::difftime(::timegm(&written), std::time(nullptr)) / 3600;
+  EXPECT_GT(hours, 11.9) << stamp;
+  EXPECT_LE(hours, 12.0) << stamp;
+  // Until then the key logs in (without a terminal, tmux refuses to attach).
+  std::vector<std::string> login = guestCommand(line_, *server_, folder_ / "guest");
+  login.erase(std::find(login.begin(), login.end(), "-t"));
+  RunResult before = run(login);
+  EXPECT_TRUE(contains(before.output, "not a terminal")) << before.output;
+  // The same lines once their time has passed.
+  for (size_t next = keys.find(option); next != std::string::npos;
+       next = keys.find(option, next + 1)) {
+    keys.replace(next + option.size(), 12, "202001010000");
+  }
+  writeFile(server_->authorizedKeys(), keys, 0640);
+  RunResult after = run(login);
+  EXPECT_NE(after.status, 0);
+  EXPECT_TRUE(contains(after.output, "Permission denied")) << after.output;
+  EXPECT_TRUE(contains(server_->log(), "Refused by key options")) << server_->log();
+}
+
 TEST_F(HostWithGuests, AKeysFileReachedThroughALinkIsEditedWhereItLies) {
   // authorized_keys as a link to a file elsewhere: the link stays a link.
   std::string target = folder_ / "keys_elsewhere";
@@ -571,7 +617,8 @@ TEST_F(HostWithGuests, AHostKilledOutrightIsCleanedUpByTheNextRun) {
 
   // A line of another machine's session is not this machine's to judge.
   std::string foreign =
-      "restrict,pty,command=\"exec /usr/bin/tmux -u -S /x/tmux attach-session -t =pentaflash\" "
+      "restrict,pty,expiry-time=\"209901010000Z\",command=\"exec /usr/games/pentaflash-host "
+      "--join /x\" "
       "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIForeignMachineKeyXXXXXXXXXXXXXXXXXXXXXXX "
       "pentaflash-host=another-machine,1,/x,guest\n";
   writeFile(server_->authorizedKeys(), readFile(server_->authorizedKeys()) + foreign, 0640);

@@ -130,50 +130,78 @@ TEST(HostSession, ACrashOfTheGameEndsTheSession) {
   EXPECT_EQ(folderEntries(host.runtimeFolder()), std::vector<std::string>{});
 }
 
-// Without a usable XDG_RUNTIME_DIR the session's folder is made under /tmp,
-// private, and removed with the session.
-class HostRuntimeFolder : public ::testing::TestWithParam<const char*> {};
+// Where XDG_RUNTIME_DIR is not a folder that only root and this account
+// can change, the session's folder goes in a private folder of the
+// account's home, one for each machine, and never in /tmp, where anyone
+// could make the name once the session has gone.
+struct RuntimeCase {
+  const char* name;
+  std::string runtime;  // "@open": a folder anyone may write; "@foreign": another user's
+};
+void PrintTo(const RuntimeCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(HostRuntimeFolder, FallsBackToTmp) {
-  auto sessionsInTmp = [] {
-    std::vector<std::string> found;
-    for (const std::string& name : folderEntries("/tmp")) {
-      if (name.rfind("pentaflash-host.", 0) == 0) found.push_back("/tmp/" + name);
-    }
-    return found;
-  };
-  std::vector<std::string> before = sessionsInTmp();
+class HostRuntimeFolder : public ::testing::TestWithParam<RuntimeCase> {};
+
+TEST_P(HostRuntimeFolder, FallsBackToAPrivateFolderInTheHome) {
   ScratchFolder folder;
+  std::string runtime = GetParam().runtime;
+  if (runtime == "@open" || runtime == "@foreign") {
+    fs::create_directories(folder / "runtime");
+    if (runtime == "@open") {
+      fs::permissions(folder / "runtime", fs::perms::all);
+    } else if (::geteuid() != 0 || ::chown((folder / "runtime").c_str(), 4242, 4242) != 0) {
+      GTEST_SKIP() << "giving a folder to another user needs root";
+    }
+    runtime = folder / "runtime";
+  }
   HostOptions options = withArgs({"--quick", "--mute"});
-  options.env = {std::string("XDG_RUNTIME_DIR=") + GetParam()};
+  options.env = {"XDG_RUNTIME_DIR=" + runtime};
   HostRun host(folder, options);
   ASSERT_TRUE(host.terminal().waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000))
       << host.terminal().screenText();
-  // The new one whose game plays in this test's folder (tests run at once).
-  std::vector<std::string> made;
-  for (const std::string& path : sessionsInTmp()) {
-    if (std::find(before.begin(), before.end(), path) != before.end()) continue;
-    RunResult where =
-        run({"tmux", "-S", path + "/tmux", "list-panes", "-a", "-F", "#{pane_current_path}"}, 10000,
-            {"TMUX="});
-    if (where.output == (folder / "play") + "\n") made.push_back(path);
-  }
-  ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(fileMode(made[0]), 0700);
-  EXPECT_TRUE(exists(made[0] + "/tmux"));
+  std::string base = folder / ("home/.cache/pentaflash-host/" + machineName());
+  std::vector<std::string> made = folderEntries(base);
+  ASSERT_EQ(made.size(), 1u) << base;
+  std::string session = base + "/" + made[0];
+  EXPECT_EQ(made[0].rfind("pentaflash-host.", 0), 0u) << made[0];
+  EXPECT_EQ(fileMode(session), 0700);
+  EXPECT_EQ(fileMode(base), 0700);
+  EXPECT_EQ(fileMode(folder / "home/.cache/pentaflash-host"), 0700);
+  EXPECT_TRUE(exists(session + "/tmux"));
+  EXPECT_EQ(folderEntries(folder / "run"), std::vector<std::string>{});
   host.terminal().send("!");
   std::optional<int> status = host.terminal().waitExit(10000);
   ASSERT_TRUE(status && WIFEXITED(*status)) << e2e::describeStatus(status);
-  EXPECT_FALSE(exists(made[0]));
+  EXPECT_FALSE(exists(session));
 }
 
 INSTANTIATE_TEST_SUITE_P(Unusable, HostRuntimeFolder,
-                         ::testing::Values("", "relative/run", "/nonexistent/run"),
-                         [](const ::testing::TestParamInfo<const char*>& testInfo) {
-                           std::string name = testInfo.param;
-                           if (name.empty()) return std::string("empty");
-                           return name[0] == '/' ? std::string("missing") : std::string("relative");
+                         ::testing::Values(RuntimeCase{"empty", ""},
+                                           RuntimeCase{"relative", "relative/run"},
+                                           RuntimeCase{"missing", "/nonexistent/run"},
+                                           RuntimeCase{"shared_tmp", "/tmp"},
+                                           RuntimeCase{"open_to_all", "@open"},
+                                           RuntimeCase{"another_users", "@foreign"}),
+                         [](const ::testing::TestParamInfo<RuntimeCase>& testInfo) {
+                           return std::string(testInfo.param.name);
                          });
+
+TEST(HostRuntimeFolder, AHomeOthersCanChangeIsRefusedWithNothingMade) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "open_home");
+  fs::permissions(folder / "open_home", fs::perms::all);
+  HostOptions options = withArgs({"--quick", "--mute"});
+  options.env = {"XDG_RUNTIME_DIR=", "HOME=" + (folder / "open_home")};
+  HostRun host(folder, options);
+  std::optional<int> status = host.terminal().waitExit(10000);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << e2e::describeStatus(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_TRUE(contains(joinedRows(host.terminal()),
+                       "no private folder for the session: " + (folder / "open_home") +
+                           " may be written by other users (mode 777)"))
+      << host.terminal().screenText();
+  EXPECT_EQ(folderEntries(folder / "open_home"), std::vector<std::string>{});
+}
 
 // The command runs the game beside it: here a stand-in for each game that
 // records its name, its arguments and its terminal's settings, waits for a
@@ -190,20 +218,14 @@ class HostPassesOn : public ::testing::TestWithParam<PassThroughCase> {};
 TEST_P(HostPassesOn, TheGameAndItsOptions) {
   const PassThroughCase& c = GetParam();
   ScratchFolder folder;
-  fs::create_directories(folder / "bin");
-  fs::copy_file(PENTAFLASH_HOST_BIN, folder / "bin/pentaflash-host");
-  const std::string recorder =
-      "#!/bin/sh\n"
-      "echo \"${0##*/} $*\" >ran\n"
-      "stty -a >modes\n"
-      "read -r line\n"
-      "exit 7\n";
-  for (const char* game : {"pentaflash", "pentaflash-quick"}) {
-    writeFile(folder / ("bin/" + std::string(game)), recorder, 0755);
-  }
   HostOptions options;
   options.args = c.options;
-  options.program = folder / "bin/pentaflash-host";
+  options.program = installHostCommand(folder,
+                                       "#!/bin/sh\n"
+                                       "echo \"${0##*/} $*\" >ran\n"
+                                       "stty -a >modes\n"
+                                       "read -r line\n"
+                                       "exit 7\n");
   HostRun host(folder, options);
   ASSERT_TRUE(host.terminal().waitUntil([&] { return exists(folder / "play/modes"); }, 10000))
       << host.terminal().screenText();
