@@ -42,11 +42,9 @@ namespace {
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool sameLetterCaseAside(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i)
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  return a[i] == '\0' && i == b.size();
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 // A name with more letters than this is not looked for in every letter case
@@ -60,10 +58,7 @@ std::string firstVariantLookedUp(const std::string& folder, const std::string& b
   std::vector<size_t> letters;
   for (size_t i = 0; i < base.size(); ++i)
     if (asciiLower(base[i]) >= 'a' && asciiLower(base[i]) <= 'z') letters.push_back(i);
-  if (letters.size() > kMostLettersProbed) {
-    struct stat st;
-    return ::lstat((folder + "/" + base).c_str(), &st) == 0 ? base : std::string();
-  }
+  if (letters.size() > kMostLettersProbed) return {};
   // Upper case sorts before lower case, so counting up with the first
   // letter as the highest bit (0 upper, 1 lower) goes in byte order.
   std::string variant = base;
@@ -73,24 +68,29 @@ std::string firstVariantLookedUp(const std::string& folder, const std::string& b
       bool upper = (mask & (1u << (letters.size() - 1 - k))) == 0;
       variant[letters[k]] = upper ? static_cast<char>(lower - 'a' + 'A') : lower;
     }
-    struct stat st;
-    if (::lstat((folder + "/" + variant).c_str(), &st) == 0) return variant;
+    if (exists(folder + "/" + variant)) return variant;
   }
   return {};
 }
 
 }  // namespace
 
+bool sameLetterCaseAside(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  return true;
+}
+
 std::string resolveName(const std::string& name) {
-  if (name.empty()) return name;
+  if (name.empty() || exists(name)) return name;
   std::string folder = folderOf(name);
   std::string base = baseOf(name);
   std::string found;
   UniqueFd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (auto names = opened.valid() ? namesIn(opened.get()) : std::nullopt) {
     for (const std::string& entry : *names) {
-      if (sameLetterCaseAside(entry.c_str(), base) && (found.empty() || entry < found))
-        found = entry;
+      if (sameLetterCaseAside(entry, base) && (found.empty() || entry < found)) found = entry;
     }
   } else {
     found = firstVariantLookedUp(folder, base);

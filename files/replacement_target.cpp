@@ -36,11 +36,15 @@ int errorNumberOf(const PathWalkFault& fault) {
 }  // namespace
 
 ReplacementTarget findReplacementTarget(const std::string& name) {
+  return findReplacementTarget(name, name);
+}
+
+ReplacementTarget findReplacementTarget(const std::string& name, const std::string& shown) {
   try {
     WalkEnd end = walkToFile(resolveName(name), LinkTrust::ownersToo);
     return ReplacementTarget{std::move(end.folder), std::move(end.name), end.file};
   } catch (const PathWalkFault& fault) {
-    throw fileError(errorNumberOf(fault), "open", name);
+    throw fileError(errorNumberOf(fault), "open", shown);
   }
 }
 

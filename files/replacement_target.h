@@ -31,6 +31,8 @@ struct ReplacementTarget {
 // missing folder on the way is error 3; each is reported at "open" of the
 // file known as `name`.
 ReplacementTarget findReplacementTarget(const std::string& name);
+// The same, reported at "open" of the file known as `shown`.
+ReplacementTarget findReplacementTarget(const std::string& name, const std::string& shown);
 
 // True when the two describe the same file.
 inline bool sameFile(const struct stat& a, const struct stat& b) {

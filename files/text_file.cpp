@@ -134,10 +134,13 @@ TextFile::~TextFile() = default;
 TextFile::TextFile(TextFile&&) noexcept = default;
 TextFile& TextFile::operator=(TextFile&&) noexcept = default;
 
-void TextFile::assign(std::string_view name) {
+void TextFile::assign(std::string_view name) { assign(name, name); }
+
+void TextFile::assign(std::string_view name, std::string_view lookedUp) {
   if (!impl_) impl_ = std::make_unique<Impl>();
   impl_->abandon();
   name_ = std::string(name);
+  lookedUp_ = std::string(lookedUp);
 }
 
 bool TextFile::isOpen() const { return impl_ && impl_->mode != Impl::Mode::closed; }
@@ -146,7 +149,7 @@ void TextFile::openRead() {
   if (!impl_) impl_ = std::make_unique<Impl>();
   Impl& f = *impl_;
   f.abandon();
-  f.path = resolveName(name_);
+  f.path = resolveName(lookedUp_);
   // O_NONBLOCK so that a FIFO in the file's place cannot hang the open;
   // only regular files are read.
   UniqueFd fd(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -180,13 +183,14 @@ struct CheckedTarget {
   UniqueFd old;  // the file there, open for writing; none when there is none yet
 };
 
-// Finds the file a rewrite of `name` replaces and checks that it may be
+// Finds the file a rewrite of `lookedUp` replaces and checks that it may be
 // replaced: a regular file that the user may write, seen by a descriptor of
 // its own so that what was checked is what is replaced. A file that changes
-// between finding and opening is looked for again.
-CheckedTarget checkedTarget(const std::string& name) {
+// between finding and opening is looked for again. Errors name the file as
+// `name`.
+CheckedTarget checkedTarget(const std::string& lookedUp, const std::string& name) {
   for (int attempt = 0; attempt < kFindAttempts; ++attempt) {
-    ReplacementTarget target = findReplacementTarget(name);
+    ReplacementTarget target = findReplacementTarget(lookedUp, name);
     if (!target.file) return {std::move(target), UniqueFd()};
     if (!S_ISREG(target.file->st_mode)) fail(ioerror::kAccessDenied, "open", name);
     // Opening for writing proves the right to write; O_NONBLOCK so that a
@@ -226,7 +230,7 @@ void TextFile::openWriteOf(const struct stat* locked) {
   Impl& f = *impl_;
   f.abandon();
   if (rewriteTestHook) rewriteTestHook(RewriteStage::finding);
-  CheckedTarget checked = checkedTarget(name_);
+  CheckedTarget checked = checkedTarget(lookedUp_, name_);
   // Under a lock, the file replaced is the one locked and read: one put in
   // its place meanwhile by a program that took no lock is not written over
   // with content it never held.

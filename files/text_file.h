@@ -57,6 +57,10 @@ class TextFile {
   // has exactly that name, a file whose name differs only in letter case is
   // used.
   void assign(std::string_view name);
+  // The same for a file the program asks for under two names: the handle
+  // is known as `name`, as its errors say, and opens the file that a request
+  // for `lookedUp` picks.
+  void assign(std::string_view name, std::string_view lookedUp);
   const std::string& name() const { return name_; }
 
   // Opens for reading; a missing file is error 2.
@@ -96,6 +100,7 @@ class TextFile {
   // openWrite; locked: the file the rewrite must replace, when under a lock.
   void openWriteOf(const struct stat* locked);
   std::string name_;
+  std::string lookedUp_;
   std::unique_ptr<Impl> impl_;
 };
 

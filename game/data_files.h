@@ -15,8 +15,8 @@ inline constexpr std::string_view kDictionaryFile = "dictiona";
 inline constexpr std::string_view kWordListFile = "WORDS";
 // The top-ten table: ten entries of a name line and a score line.
 inline constexpr std::string_view kTopTenFile = "TP";
-// The round's top-ten command names the same file in lower case; names are
-// matched without regard to case where the exact one is absent.
+// The round's top-ten command names the same file in lower case; it opens
+// the one table whichever spellings the folder holds (showTopTen).
 inline constexpr std::string_view kTopTenCommandFile = "tp";
 
 }  // namespace pf

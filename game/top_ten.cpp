@@ -3,6 +3,7 @@
 
 #include "console/colours.h"
 #include "console/kit.h"
+#include "files/file_names.h"
 #include "files/rewrite_lock.h"
 #include "files/text_file.h"
 #include "game/console_lock_wait.h"
@@ -28,6 +29,15 @@ void writeEntry(TextFile& file, const TopTenEntry& entry) {
   file.writeLine(entry.name);
   file.writeNumber(entry.score);
   file.writeLine();
+}
+
+// The name the table asked for as `asked` is looked up by. The round's
+// command asks for it as "tp", the end of a game as "TP", which on the
+// platform the game was written for are one file: a request in either case
+// is looked up as "TP", so that with both spellings in the folder the
+// command shows the table the game keeps.
+std::string_view tableLookedUp(std::string_view asked) {
+  return sameLetterCaseAside(asked, kTopTenFile) ? kTopTenFile : asked;
 }
 
 // The place of a score: the first entry whose score it reaches; the last
@@ -78,7 +88,7 @@ void showTopTen(Game& game, std::string_view fileName) {
   con.clearWindow();
 
   TextFile file;
-  file.assign(fileName);
+  file.assign(fileName, tableLookedUp(fileName));
   file.openRead();
   con.writeLine(" NAME     SCORE");
   con.writeLine(" *****    *****");

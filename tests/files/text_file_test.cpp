@@ -490,17 +490,20 @@ TEST(TextFileNames, AreMatchedWithoutRegardToCaseWhenTheExactNameIsAbsent) {
   EXPECT_EQ(f.name(), "tp");
 }
 
-// Whichever case a name is asked in, it picks one file: of those whose
-// names equal it letter case aside, the first in byte order.
-TEST(TextFileNames, EveryCaseOfANamePicksTheFirstVariantInByteOrder) {
+// A name that a file carries exactly picks that file; a name that none
+// does picks, of those whose names equal it letter case aside, the first
+// in byte order.
+TEST(TextFileNames, AnExactNamePicksItsFileAndAnyOtherCaseTheFirstVariantInByteOrder) {
   TempFolder folder;
   folder.write("tP", "lower-upper\r\n");
   folder.write("Tp", "upper-lower\r\n");
   EXPECT_EQ(readAllLines("TP"), std::vector<std::string>{"upper-lower"});
-  EXPECT_EQ(readAllLines("tP"), std::vector<std::string>{"upper-lower"});
+  EXPECT_EQ(readAllLines("tP"), std::vector<std::string>{"lower-upper"});
   folder.write("TP", "upper\r\n");
-  for (const char* asked : {"TP", "Tp", "tP", "tp"})
+  for (const char* asked : {"TP", "tp"})
     EXPECT_EQ(readAllLines(asked), std::vector<std::string>{"upper"}) << asked;
+  EXPECT_EQ(readAllLines("Tp"), std::vector<std::string>{"upper-lower"});
+  EXPECT_EQ(readAllLines("tP"), std::vector<std::string>{"lower-upper"});
 }
 
 TEST(TextFileNames, AMissingNameInAnyCaseIsCreatedAsGiven) {

@@ -214,6 +214,28 @@ TEST_F(Viewer, ControlBytesAndEscapeSequencesAreShownAsGlyphs) {
   EXPECT_EQ(screen().rowText(1), padded("HEADER"));
 }
 
+// A document is shown from the file named exactly as asked, when there is
+// one, whatever other cases of its name the folder holds; else from the
+// first of those in byte order.
+TEST(ViewerCaseVariants, ShowTheDocumentNamedExactlyFirst) {
+  struct Case {
+    std::vector<std::string> present;  // each holds its own name
+    std::string shown;
+  };
+  for (const Case& c :
+       {Case{{"README.TXT", "readme.txt"}, "readme.txt"},
+        Case{{"Readme.txt", "readme.txt", "README.TXT"}, "readme.txt"},
+        Case{{"README.TXT"}, "README.TXT"}, Case{{"Readme.txt", "README.TXT"}, "README.TXT"}}) {
+    TempFolder folder;
+    for (const std::string& name : c.present) folder.write(name, crlf({name}));
+    SimulatedPlatform sim;
+    Console con(sim);
+    KeyScript keys(sim, {"\r"});
+    viewDocument(con, "readme.txt", kReadmeHeader);
+    EXPECT_EQ(con.screen().rowText(2), padded(c.shown)) << c.present.size() << " files";
+  }
+}
+
 TEST_F(Viewer, AMissingDocumentStopsWithRunTimeError2AfterTheOnesBefore) {
   folder.write("readme.txt", crlf({"read me"}));
   folder.write("registry.txt", crlf({"registry"}));
