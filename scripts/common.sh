@@ -8,12 +8,15 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # The Debian packages every build needs.
 build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libasound2-dev)
 
-# What scripts/test.sh needs besides: the test tools, a sound server and
-# ALSA's plugin for it (the tests start their own), an SSH server and client
-# (pentaflash-host's tests start their own sshd), the benchmark library,
-# and the README's picture tool with the two fonts it draws with.
+# What scripts/test.sh needs besides: the test tools, the two sound servers
+# the client is tested on, PulseAudio and PipeWire's pulse server (beside
+# PulseAudio: pipewire-alsa, which conflicts with it, is not needed), with a
+# session bus for PipeWire and ALSA's pulse plugin (the tests start servers
+# of their own), an SSH server and client (pentaflash-host's tests start
+# their own sshd), the benchmark library, and the README's picture tool with
+# the two fonts it draws with.
 test_packages=(libgtest-dev libvterm-dev faketime tmux groff-base pulseaudio pulseaudio-utils
-  libasound2-plugins openssh-server openssh-client)
+  pipewire-pulse wireplumber dbus-daemon libasound2-plugins openssh-server openssh-client)
 [ -f "$repo_root/bench/CMakeLists.txt" ] && test_packages+=(libbenchmark-dev)
 [ -f "$repo_root/tools/screen_png/CMakeLists.txt" ] &&
   test_packages+=(libpng-dev zlib1g-dev console-setup-linux unifont)

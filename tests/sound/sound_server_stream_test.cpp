@@ -366,6 +366,7 @@ INSTANTIATE_TEST_SUITE_P(SoundServerStream, SoundServerPeer,
 
 struct RealServerCase {
   const char* name;
+  test_audio::ServerKind kind;
   bool anonymous;  // the server lets any client in
   uint8_t cookie;  // every byte of the client's cookie (the server's is another)
 };
@@ -374,14 +375,17 @@ void PrintTo(const RealServerCase& c, std::ostream* os) { *os << c.name; }
 
 class SoundServerReal : public ::testing::TestWithParam<RealServerCase> {};
 
-// On a real PulseAudio server the stream is listed while it is open, plays
-// on across a pause, and leaves the list when it closes. A server that
-// checks its clients lets this one in by its user's credentials, whatever
-// its cookie.
+constexpr auto kPulseAudio = test_audio::ServerKind::pulseAudio;
+constexpr auto kPipeWire = test_audio::ServerKind::pipeWire;
+
+// On a real server, PulseAudio or PipeWire's pulse server, the stream is
+// listed while it is open, plays on across a pause, and leaves the list when
+// it closes. A server that checks its clients lets this one in by its
+// user's credentials, whatever its cookie.
 TEST_P(SoundServerReal, StreamsAndLeavesNoTrace) {
   const RealServerCase& c = GetParam();
-  test_audio::PulseServer server(c.anonymous);
-  if (!server.ready()) GTEST_SKIP() << "the PulseAudio server did not start";
+  test_audio::PulseServer server(c.anonymous, c.kind);
+  if (!server.ready()) GTEST_SKIP() << c.name << ": the server did not start";
   ss::Cookie cookie;
   cookie.fill(c.cookie);
   SoundServerOpening opening = openSoundServerStream(server.socket(), cookie, kFormat, "tests");
@@ -397,10 +401,12 @@ TEST_P(SoundServerReal, StreamsAndLeavesNoTrace) {
   EXPECT_EQ(server.sinkInputs(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(SoundServerStream, SoundServerReal,
-                         ::testing::Values(RealServerCase{"AnonymousServer", true, 0},
-                                           RealServerCase{"WrongCookieSameUser", false, 0xAB}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    SoundServerStream, SoundServerReal,
+    ::testing::Values(RealServerCase{"AnonymousServer", kPulseAudio, true, 0},
+                      RealServerCase{"WrongCookieSameUser", kPulseAudio, false, 0xAB},
+                      RealServerCase{"PipeWireWrongCookie", kPipeWire, false, 0xAB}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace pf

@@ -516,7 +516,15 @@ class SinkRecording {
   ~SinkRecording() { stop(); }
   SinkRecording(const SinkRecording&) = delete;
   SinkRecording& operator=(const SinkRecording&) = delete;
-  bool started() const { return pid_ > 0; }
+  // Whether the recorder runs and the server lists it, within two seconds.
+  bool started(const test_audio::PulseServer& server) const {
+    if (pid_ <= 0) return false;
+    std::filesystem::path list = file_.parent_path() / "source-outputs";
+    return within2s([&] {
+      server.command({"pactl", "list", "short", "source-outputs"}, list);
+      return std::filesystem::file_size(list) > 0;
+    });
+  }
   std::vector<int16_t> take() {
     stop();
     return readSamples(file_.string());
@@ -565,7 +573,7 @@ TEST(TonePlayer, ASoundServerKilledAndStartedAgainIsHeardAgain) {
   ASSERT_TRUE(server.restart()) << "the server did not start again";
   auto restartTook = TonePlayer::Clock::now() - restartedAt;
   SinkRecording recording(server, server.folder() / "after.raw");
-  ASSERT_TRUE(recording.started());
+  ASSERT_TRUE(recording.started(server));
   std::this_thread::sleep_until(lastTry + TonePlayer::kRetryPause + std::chrono::milliseconds(100));
   auto heardFrom = TonePlayer::Clock::now();
   playErrorThenCorrect(player);
@@ -614,6 +622,51 @@ TEST(TonePlayer, AFailingOutputIsTriedAgainOncePerPause) {
   EXPECT_EQ(logins.load(), 2);
   player.close();
 }
+
+struct RealServerCase {
+  const char* name;
+  test_audio::ServerKind kind;
+};
+
+void PrintTo(const RealServerCase& c, std::ostream* os) { *os << c.name; }
+
+class TonePlayerRealServer : public ::testing::TestWithParam<RealServerCase> {};
+
+// On each server that speaks the protocol, PulseAudio and PipeWire's pulse
+// server, the sequences recorded from its null sink keep every step at its
+// length; the stream is listed while it plays and gone once the player
+// closes.
+TEST_P(TonePlayerRealServer, ItsSinkRecordsTheSequencesExactly) {
+  const RealServerCase& c = GetParam();
+  test_audio::PulseServer server(true, c.kind);
+  if (!server.ready())
+    GTEST_SKIP() << c.name << " did not start (for PipeWire: pipewire-pulse, wireplumber and "
+                 << "dbus-daemon, which scripts/test.sh installs)";
+  SinkRecording recording(server, server.folder() / "sink.raw");
+  ASSERT_TRUE(recording.started(server));
+  ScopedEnv toServer(server.serverSetting());
+  ScopedEnv alsa(test_audio::missingDevice(server.folder()));
+  // PulseAudio's monitor passes on nothing of the sink for about its first
+  // second. The stream opens at the first tone: a stream uncorked after a
+  // pause loses its first tens of milliseconds to the monitor of
+  // PulseAudio's null sink (it rewinds what the monitor has already sent).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  TonePlayer player(recordingSettings());
+  playErrorThenCorrect(player);
+  player.drain(1000);
+  EXPECT_NE(server.sinkInputs(), "");
+  EXPECT_FALSE(player.failed());
+  player.close();
+  EXPECT_TRUE(within2s([&] { return server.sinkInputs().empty(); })) << server.sinkInputs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the sink's last samples
+  expectErrorThenCorrect(recording.take());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TonePlayer, TonePlayerRealServer,
+    ::testing::Values(RealServerCase{"PulseAudio", test_audio::ServerKind::pulseAudio},
+                      RealServerCase{"PipeWire", test_audio::ServerKind::pipeWire}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // drain() returns once the device has taken the last change asked for.
 TEST(TonePlayer, DrainWaitsUntilTheDeviceHasTakenTheLastChange) {

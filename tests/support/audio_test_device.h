@@ -66,20 +66,32 @@ inline std::string pulseDevice(const fs::path& folder) {
   return alsaConfig(folder, "pulse", "type pulse");
 }
 
-// A PulseAudio server of the test's own: a null sink ("test"), its socket
-// and runtime files in a new folder, no configuration of the user's. Gone,
-// with its folder, when the object goes.
+// The two servers that speak the PulseAudio native protocol: PulseAudio
+// itself, and PipeWire's pulse server (pipewire, wireplumber and
+// pipewire-pulse under a session bus of their own).
+enum class ServerKind { pulseAudio, pipeWire };
+
+// A sound server of the test's own: a null sink ("test", 48 kHz mono, the
+// default sink), its socket and runtime files in a new folder, no
+// configuration of the user's. Gone, with its folder and every process it
+// started, when the object goes.
 class PulseServer {
  public:
-  // Anonymous: any client may play; otherwise only one with the server's
-  // cookie or of its user.
-  explicit PulseServer(bool anonymous = true) : anonymous_(anonymous) {
+  // Anonymous (PulseAudio): any client may play; otherwise only one with the
+  // server's cookie or of its user. PipeWire lets its own user's clients in.
+  explicit PulseServer(bool anonymous = true, ServerKind kind = ServerKind::pulseAudio)
+      : anonymous_(anonymous), kind_(kind) {
     std::string pattern = (fs::temp_directory_path() / "pf-pulse-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
-    socket_ = folder_ / "native";
+    runtime_ = kind == ServerKind::pipeWire ? folder_ / "run" : folder_;
+    // Both servers make their socket in PULSE_RUNTIME_PATH.
+    socket_ = runtime_ / "native";
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
     restart();
   }
+  explicit PulseServer(ServerKind kind) : PulseServer(true, kind) {}
   ~PulseServer() {
     kill(SIGTERM);
     std::error_code ignored;
@@ -88,34 +100,24 @@ class PulseServer {
   PulseServer(const PulseServer&) = delete;
   PulseServer& operator=(const PulseServer&) = delete;
 
-  // Ends the server, by default outright (SIGKILL) as a crash would: its
-  // socket file stays behind, refusing connections.
+  // Ends the server (every process of its group), by default outright
+  // (SIGKILL) as a crash would: its socket file stays behind, refusing
+  // connections.
   void kill(int signal = SIGKILL) {
     if (pid_ <= 0) return;
     thaw();
-    ::kill(pid_, signal);
+    ::kill(-pid_, signal);
     ::waitpid(pid_, nullptr, 0);
+    // The group's other processes (PipeWire's daemons, the bus) end too.
+    for (int i = 0; i < 200 && ::kill(-pid_, 0) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     pid_ = -1;
     ready_ = false;
   }
   // Starts the server (again) on the same socket; true once it answers.
   bool restart() {
     kill();
-    std::vector<std::string> args = {"pulseaudio",
-                                     "--daemonize=no",
-                                     "-n",
-                                     "--exit-idle-time=-1",
-                                     "--use-pid-file=no",
-                                     "--log-target=file:" + (folder_ / "log").string(),
-                                     "-L",
-                                     "module-null-sink sink_name=test rate=48000 channels=1",
-                                     "-L",
-                                     std::string("module-native-protocol-unix auth-anonymous=") +
-                                         (anonymous_ ? "1" : "0") + " socket=" + socket_.string()};
-    std::vector<std::string> env = {
-        "PATH=/usr/bin:/bin", "HOME=" + folder_.string(), "XDG_RUNTIME_DIR=" + folder_.string(),
-        "XDG_CONFIG_HOME=" + folder_.string(), "PULSE_RUNTIME_PATH=" + folder_.string()};
-    pid_ = spawn(args, env, "/dev/null");
+    pid_ = kind_ == ServerKind::pipeWire ? startPipeWire() : startPulseAudio();
     // Ready once its socket answers a client.
     for (int i = 0; i < 500 && pid_ > 0; ++i) {
       if (fs::exists(socket_) && command({"pactl", "info"}) == 0) {
@@ -124,6 +126,11 @@ class PulseServer {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    if (ready_ && kind_ == ServerKind::pipeWire) {
+      ready_ = command({"pactl", "load-module", "module-null-sink", "sink_name=test", "rate=48000",
+                        "channels=1"}) == 0 &&
+               command({"pactl", "set-default-sink", "test"}) == 0;
+    }
     return ready_;
   }
 
@@ -131,10 +138,10 @@ class PulseServer {
   // Stops the server (SIGSTOP), as one that never answers; thaw() lets it
   // go on.
   void freeze() const {
-    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    if (pid_ > 0) ::kill(-pid_, SIGSTOP);
   }
   void thaw() const {
-    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    if (pid_ > 0) ::kill(-pid_, SIGCONT);
   }
   const fs::path& folder() const { return folder_; }
   const fs::path& socket() const { return socket_; }
@@ -143,9 +150,9 @@ class PulseServer {
   // Starts a PulseAudio tool (pactl, parec) against this server, its output
   // into output; its process id, -1 when it could not start.
   pid_t start(std::vector<std::string> args, const fs::path& output = "/dev/null") const {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + folder_.string(),
-                                    "XDG_RUNTIME_DIR=" + folder_.string(), serverSetting()};
-    return spawn(std::move(args), std::move(env), output);
+    std::vector<std::string> env = environment();
+    env.push_back(serverSetting());
+    return spawn(std::move(args), std::move(env), output, false);
   }
   // Runs one to its end; its exit status.
   int command(std::vector<std::string> args, const fs::path& output = "/dev/null") const {
@@ -164,11 +171,43 @@ class PulseServer {
   }
 
  private:
+  // The server's and its tools' environment: nothing of the user's.
+  std::vector<std::string> environment() const {
+    return {"PATH=/usr/bin:/bin",
+            "HOME=" + folder_.string(),
+            "XDG_RUNTIME_DIR=" + runtime_.string(),
+            "XDG_CONFIG_HOME=" + folder_.string(),
+            "XDG_STATE_HOME=" + folder_.string(),
+            "PULSE_RUNTIME_PATH=" + runtime_.string()};
+  }
+  pid_t startPulseAudio() const {
+    std::vector<std::string> args = {"pulseaudio",
+                                     "--daemonize=no",
+                                     "-n",
+                                     "--exit-idle-time=-1",
+                                     "--use-pid-file=no",
+                                     "--log-target=file:" + (folder_ / "log").string(),
+                                     "-L",
+                                     "module-null-sink sink_name=test rate=48000 channels=1",
+                                     "-L",
+                                     std::string("module-native-protocol-unix auth-anonymous=") +
+                                         (anonymous_ ? "1" : "0") + " socket=" + socket_.string()};
+    return spawn(args, environment(), "/dev/null", true);
+  }
+  // PipeWire's daemons under a session bus of their own; the bus ends with
+  // the shell, and the whole group with kill().
+  pid_t startPipeWire() const {
+    std::string log = (folder_ / "pipewire.log").string();
+    return spawn(
+        {"dbus-run-session", "--", "sh", "-c", "pipewire & wireplumber & exec pipewire-pulse"},
+        environment(), log, true);
+  }
+
   // Starts args[0] (looked up on PATH) with exactly env, its input from
-  // /dev/null, its output into output and its errors dropped; its process
-  // id, or -1 when it could not start.
+  // /dev/null, its output into output and its errors dropped (a group of
+  // its own when asked); its process id, or -1 when it could not start.
   static pid_t spawn(std::vector<std::string> args, std::vector<std::string> env,
-                     const fs::path& output) {
+                     const fs::path& output, bool group) {
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -180,14 +219,23 @@ class PulseServer {
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (group) {
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid;
-    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int failed = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
   }
 
   bool anonymous_;
+  ServerKind kind_;
   fs::path folder_;
+  fs::path runtime_;
   fs::path socket_;
   pid_t pid_ = -1;
   bool ready_ = false;
