@@ -132,6 +132,23 @@ const std::vector<uint8_t>& PacketWriter::frame() {
   return out_;
 }
 
+// Streams of this client's only play: nothing may come on another channel
+// than the control channel.
+Framing takePacket(const uint8_t* bytes, size_t size, Packet& packet, size_t& used) {
+  if (size < kDescriptorSize) return Framing::incomplete;
+  Descriptor d = readDescriptor(bytes);
+  constexpr size_t kHead = 10;  // the command's and the tag's values
+  if (d.channel != kControlChannel || d.length < kHead || d.length > kLongestPacket)
+    return Framing::broken;
+  size_t whole = kDescriptorSize + d.length;
+  if (size < whole) return Framing::incomplete;
+  PacketReader head(bytes + kDescriptorSize, kHead);
+  if (!head.u32(packet.command) || !head.u32(packet.tag)) return Framing::broken;
+  packet.payload.assign(bytes + kDescriptorSize + kHead, bytes + whole);
+  used = whole;
+  return Framing::packet;
+}
+
 bool PacketReader::take(size_t n, const uint8_t*& at) {
   if (!ok_ || size_ - at_ < n) return ok_ = false;
   at = data_ + at_;

@@ -30,6 +30,9 @@ enum Command : uint32_t {
 };
 
 constexpr size_t kDescriptorSize = 20;
+// The longest packet taken from the server: its replies and events are a
+// few hundred bytes.
+constexpr size_t kLongestPacket = 64 * 1024;
 constexpr uint32_t kControlChannel = 0xFFFFFFFF;
 // "No index" and the tag of a packet that answers no request.
 constexpr uint32_t kNoIndex = 0xFFFFFFFF;
@@ -83,5 +86,25 @@ class PacketReader {
   size_t at_ = 0;
   bool ok_ = true;
 };
+
+// A control packet from the server: its command, its tag and the values
+// after them.
+struct Packet {
+  uint32_t command = 0;
+  uint32_t tag = 0;
+  std::vector<uint8_t> payload;
+  PacketReader values() const { return {payload.data(), payload.size()}; }
+};
+
+enum class Framing {
+  packet,      // a whole control packet was taken
+  incomplete,  // the bytes end inside the first frame: more are needed
+  broken,      // a frame on another channel, too short or too long, or
+               // without its command and tag
+};
+
+// Takes the control packet that the bytes begin with; on `packet`, `used`
+// is the length of its frame.
+Framing takePacket(const uint8_t* bytes, size_t size, Packet& packet, size_t& used);
 
 }  // namespace pf::sound_server

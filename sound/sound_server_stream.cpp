@@ -20,29 +20,21 @@ namespace pf {
 namespace {
 
 namespace ss = sound_server;
+using ss::Packet;
 using Clock = std::chrono::steady_clock;
 
-// The protocol version this client speaks; what it sends depends on the
-// version both sides speak. No flag bits: no shared memory, the samples
-// travel in the frames themselves.
-constexpr uint32_t kOurVersion = 32;
+// The protocol version this client speaks, and the lowest it takes from a
+// server: its requests carry every field up to this version, so an older
+// server, which would read them otherwise, is refused. No flag bits: no
+// shared memory, the samples travel in the frames themselves.
+constexpr uint32_t kOurVersion = ss::kLowestServerVersion;
 constexpr uint32_t kVersionMask = 0xFFFF;
-// The oldest version whose messages this client knows (2008's servers).
-constexpr uint32_t kOldestVersion = 13;
 // Sample formats: 16-bit little-endian and big-endian.
 constexpr uint8_t kS16LE = 3;
 constexpr uint8_t kS16BE = 4;
 constexpr uint32_t kFullVolume = 0x10000;
 // The longest the stream's removal is waited for as it closes.
 constexpr std::chrono::milliseconds kDeleteWait{20};
-
-// A control packet from the server.
-struct Packet {
-  uint32_t command = 0;
-  uint32_t tag = 0;
-  std::vector<uint8_t> payload;  // the values after the command and tag
-  ss::PacketReader values() const { return {payload.data(), payload.size()}; }
-};
 
 enum class Got { packet, nothing, broken };
 
@@ -75,20 +67,12 @@ class Connection {
   Got next(Clock::time_point deadline, Packet& packet) {
     for (;;) {
       size_t held = end_ - start_;
-      if (held >= ss::kDescriptorSize) {
-        const uint8_t* at = in_.data() + start_;
-        ss::Descriptor d = ss::readDescriptor(at);
-        // Streams of ours only play: nothing comes on another channel.
-        if (d.channel != ss::kControlChannel || d.length < 10 || d.length > ss::kLongestPacket)
-          return Got::broken;
-        size_t whole = ss::kDescriptorSize + d.length;
-        if (held >= whole) {
-          ss::PacketReader head(at + ss::kDescriptorSize, 10);
-          if (!head.u32(packet.command) || !head.u32(packet.tag)) return Got::broken;
-          packet.payload.assign(at + ss::kDescriptorSize + 10, at + whole);
-          start_ += whole;
-          return Got::packet;
-        }
+      size_t used = 0;
+      ss::Framing framing = ss::takePacket(in_.data() + start_, held, packet, used);
+      if (framing == ss::Framing::broken) return Got::broken;
+      if (framing == ss::Framing::packet) {
+        start_ += used;
+        return Got::packet;
       }
       // What is held moves to the front once per read, not once per packet.
       if (start_ > 0) {
@@ -212,7 +196,6 @@ class Stream final : public AudioOutput {
   bool broken_ = false;
   bool created_ = false;
   bool corked_ = false;
-  uint32_t version_ = 0;
   uint32_t nextTag_ = 0;
   // Requests whose replies are taken as they come (the uncork's).
   std::vector<uint32_t> unanswered_;
@@ -288,9 +271,7 @@ bool Stream::logIn(const ss::Cookie& cookie, const char* clientName) {
   if (!sent || !awaitReply(tag, Clock::now() + ss::kReplyWait, &reply)) return false;
   uint32_t theirs = 0;
   ss::PacketReader values = reply.values();
-  if (!values.u32(theirs)) return fail();
-  version_ = std::min(kOurVersion, theirs & kVersionMask);
-  if (version_ < kOldestVersion) return fail();
+  if (!values.u32(theirs) || (theirs & kVersionMask) < kOurVersion) return fail();
 
   newCall();
   tag = nextTag_++;
@@ -321,13 +302,15 @@ bool Stream::create() {
   for (int i = 0; i < 7; ++i) p.boolean(false);
   p.boolean(false)     // not muted
       .boolean(false)  // the latency as asked, not adjusted
-      .textProperties({{"media.name", "Tones"}, {"media.role", "game"}});
-  if (version_ >= 14) p.boolean(false).boolean(false);  // volume not set; requests as usual
-  // Mute not set; may suspend the sink; created even on a suspended sink.
-  if (version_ >= 15) p.boolean(false).boolean(false).boolean(false);
-  if (version_ >= 17) p.boolean(false);  // the volume is not relative
-  if (version_ >= 18) p.boolean(false);  // no passthrough
-  if (version_ >= 21) p.u8(0);           // the sample format above, no list of formats
+      .textProperties({{"media.name", "Tones"}, {"media.role", "game"}})
+      .boolean(false)  // volume not set
+      .boolean(false)  // requests as usual
+      .boolean(false)  // mute not set
+      .boolean(false)  // may suspend the sink
+      .boolean(false)  // not created on a suspended sink only
+      .boolean(false)  // the volume is not relative
+      .boolean(false)  // no passthrough
+      .u8(0);          // the sample format above, no list of formats
   Packet reply;
   if (!send(p) || !awaitReply(tag, Clock::now() + ss::kReplyWait, &reply)) return false;
   ss::PacketReader values = reply.values();

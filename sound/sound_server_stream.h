@@ -39,14 +39,15 @@ SoundServerOpening openSoundServerStream(const std::string& socket,
                                          const AudioFormat& format, const char* clientName);
 
 namespace sound_server {
+// The lowest protocol version a server must speak: the one this client
+// speaks (PulseAudio 16.1 and PipeWire 0.3.65's pulse server speak 35). An
+// older server is refused at the login, as one that refuses the stream.
+constexpr uint32_t kLowestServerVersion = 32;
 // The longest each step waits for the server: the connection, a reply, and
 // room for a write (a server whose stream stopped playing).
 constexpr std::chrono::milliseconds kConnectWait{500};
 constexpr std::chrono::milliseconds kReplyWait{1000};
 constexpr std::chrono::milliseconds kRoomWait{3000};
-// The longest packet taken from the server: its replies and events are a
-// few hundred bytes.
-constexpr size_t kLongestPacket = 64 * 1024;
 // The most the client reads of the server's packets in one call (a write,
 // a pause, a step of the opening). A server asks for samples a few times per
 // write and answers each request once; one that sends more is flooding the

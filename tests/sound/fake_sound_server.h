@@ -18,16 +18,19 @@
 #include <thread>
 #include <vector>
 
+#include "server_side_reader.h"
 #include "sound/sound_server_packet.h"
 
 namespace pf::test_audio {
 
 namespace ss = sound_server;
 
-// A control packet as the server reads it: its command and tag.
+// A control packet as the server reads it (with a reader of its own, not
+// the client's): its command, its tag and the values after them.
 struct Request {
   uint32_t command = 0;
   uint32_t tag = 0;
+  std::vector<std::string> values;
 };
 
 // A frame from the client: a request, or samples on a stream's channel.
@@ -42,20 +45,27 @@ class ServerSide {
  public:
   explicit ServerSide(int fd) : fd_(fd) {}
   // The next frame; false when the client went.
+  // The next frame; false when the client went, or sent a control packet
+  // that is not a command, a tag and well-formed values.
   bool read(Frame& frame) {
-    uint8_t descriptor[ss::kDescriptorSize];
-    if (!readAll(descriptor, sizeof(descriptor))) return false;
-    ss::Descriptor d = ss::readDescriptor(descriptor);
-    std::vector<uint8_t> payload(d.length);
+    uint8_t header[kFrameHeaderSize];
+    if (!readAll(header, sizeof(header))) return false;
+    FrameHeader h = readFrameHeader(header);
+    std::vector<uint8_t> payload(h.length);
     if (!readAll(payload.data(), payload.size())) return false;
-    frame.control = d.channel == ss::kControlChannel;
+    frame.control = h.channel == kServerControlChannel;
     frame.samples.clear();
     if (!frame.control) {
       frame.samples = std::move(payload);
       return true;
     }
-    ss::PacketReader values(payload.data(), payload.size());
-    return values.u32(frame.request.command) && values.u32(frame.request.tag);
+    auto values = ValueReader(payload.data(), payload.size()).readAll();
+    if (!values || values->size() < 2 || (*values)[0][0] != 'L' || (*values)[1][0] != 'L')
+      return false;
+    frame.request.command = static_cast<uint32_t>(std::stoul(values->at(0).substr(1)));
+    frame.request.tag = static_cast<uint32_t>(std::stoul(values->at(1).substr(1)));
+    frame.request.values.assign(values->begin() + 2, values->end());
+    return true;
   }
   // The next request, passing over samples.
   bool read(Request& request) {
@@ -84,7 +94,7 @@ class ServerSide {
   // The reply the client expects to each request.
   void reply(const Request& request) const {
     ss::PacketWriter p(ss::kReply, request.tag);
-    if (request.command == ss::kAuth) p.u32(32);
+    if (request.command == ss::kAuth) p.u32(35);  // a newer server than the client
     if (request.command == ss::kSetClientName) p.u32(0);
     if (request.command == ss::kCreatePlaybackStream) {
       // Channel 0, sink input 0, 3840 bytes asked for, the buffer's sizes.
@@ -164,6 +174,7 @@ struct Recording {
   std::mutex mutex;
   std::vector<int16_t> samples;
   std::vector<uint32_t> commands;
+  std::vector<Request> requests;
   std::vector<int16_t> takeSamples() {
     std::lock_guard<std::mutex> lock(mutex);
     return samples;
@@ -183,6 +194,7 @@ inline std::function<void(ServerSide&)> recordingServer(Recording& into) {
       std::lock_guard<std::mutex> lock(into.mutex);
       if (frame.control) {
         into.commands.push_back(frame.request.command);
+        into.requests.push_back(frame.request);
         side.reply(frame.request);
         continue;
       }

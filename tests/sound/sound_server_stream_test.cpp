@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +77,13 @@ void samplesToTheClient(ServerSide& side, const Request&) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 void closeAtOnce(ServerSide&, const Request&) {}
+// A server of a protocol version older than the client needs, which goes on
+// answering every request.
+void olderVersion(ServerSide& side, const Request& r) {
+  side.send(ss::PacketWriter(ss::kReply, r.tag).u32(ss::kLowestServerVersion - 1).frame());
+  Request next;
+  while (side.read(next)) side.reply(next);
+}
 void neverAnswer(ServerSide& side, const Request&) {
   Request ignored;
   while (side.read(ignored)) {
@@ -127,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"RandomBytes", ss::kSetClientName, &randomBytes},
                       RefusalCase{"ClosesAtOnce", ss::kAuth, &closeAtOnce},
                       RefusalCase{"ClosesBeforeTheStream", ss::kCreatePlaybackStream, &closeAtOnce},
-                      RefusalCase{"NeverAnswers", ss::kAuth, &neverAnswer}),
+                      RefusalCase{"NeverAnswers", ss::kAuth, &neverAnswer},
+                      RefusalCase{"OlderProtocolVersion", ss::kAuth, &olderVersion}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Nothing listening: a socket file left by a server that ended, and no
@@ -260,6 +269,60 @@ TEST(SoundServerStream, RoomAskedForAheadOfTheReplyCounts) {
   auto start = Clock::now();
   EXPECT_TRUE(opening.stream->write(buffer.data(), 480));
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+}
+
+// What the client sends, as the fake server's own reader reads it: the
+// login (the version and the cookie), the client's name, the stream (its
+// sample format, channel map, buffer sizes, volume, flags and properties),
+// the pause (cork and flush), the uncork and the stream's removal.
+TEST(SoundServerStream, TheServerReadsEveryRequestAsTheProtocolSays) {
+  test_audio::Recording recording;
+  {
+    FakeServer server(test_audio::recordingServer(recording));
+    ss::Cookie cookie;
+    cookie.fill(0xAB);
+    SoundServerOpening opening = openSoundServerStream(server.socket(), cookie, kFormat, "tests");
+    ASSERT_NE(opening.stream, nullptr);
+    std::vector<int16_t> buffer(480, 1000);
+    ASSERT_TRUE(opening.stream->write(buffer.data(), 480));
+    ASSERT_TRUE(opening.stream->pause());
+    ASSERT_TRUE(opening.stream->write(buffer.data(), 480));
+    opening.stream.reset();
+  }
+  // The stream: sample format, channel map, the default sink (no index, no
+  // name), the most it holds in bytes, not corked, the target, prebuffer and
+  // least asked for, no sync group, the volume; nine flags (no remapping,
+  // remixing, fixed format, rate or channels, movable, fixed rate, not
+  // muted, latency as asked); its properties; seven more (volume and mute
+  // not set, requests as usual, may suspend, made on a suspended sink too,
+  // volume not relative, no passthrough); no list of formats.
+  std::vector<std::string> stream = {
+      "a" + std::to_string(std::endian::native == std::endian::big ? 4 : 3) + "/1/48000",
+      "m1:0",
+      "L4294967295",
+      "N",
+      "L15360",
+      "0",
+      "L3840",
+      "L1920",
+      "L960",
+      "L0",
+      "v1:65536"};
+  stream.insert(stream.end(), 9, "0");
+  stream.push_back("P{media.name=Tones,media.role=game}");
+  stream.insert(stream.end(), 7, "0");
+  stream.push_back("B0");
+  std::vector<std::pair<uint32_t, std::vector<std::string>>> expected = {
+      {ss::kAuth, {"L32", "x256"}},        {ss::kSetClientName, {"P{application.name=tests}"}},
+      {ss::kCreatePlaybackStream, stream}, {ss::kCorkPlaybackStream, {"L0", "1"}},
+      {ss::kFlushPlaybackStream, {"L0"}},  {ss::kCorkPlaybackStream, {"L0", "0"}},
+      {ss::kDeletePlaybackStream, {"L0"}},
+  };
+  ASSERT_EQ(recording.requests.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(recording.requests[i].command, expected[i].first) << i;
+    EXPECT_EQ(recording.requests[i].values, expected[i].second) << i;
+  }
 }
 
 // A listener in a child process of its own, running as the given user on a
