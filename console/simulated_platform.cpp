@@ -74,6 +74,7 @@ std::vector<ToneSpan> SimulatedPlatform::toneSpans() const {
 void SimulatedPlatform::present(const Screen& screen) {
   ++frames_;
   lastFrame_ = screen;
+  if (onPresent) onPresent(screen);
 }
 
 bool SimulatedPlatform::pollKey(int waitMs) {

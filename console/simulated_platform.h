@@ -51,6 +51,8 @@ class SimulatedPlatform : public Platform {
   // schedule more. A blocking wait that still finds nothing throws
   // KeysExhausted.
   std::function<void(SimulatedPlatform&)> onIdle;
+  // Called with every frame presented, as a terminal would receive it.
+  std::function<void(const Screen&)> onPresent;
   // The next draws of randomBelow, in order (each taken modulo n).
   void queueRandom(std::initializer_list<int> values);
   // The clock of getTime at virtual time 0.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "terminal/key_decoder.h"
 
 namespace pf {
 
@@ -29,6 +30,11 @@ class Display {
   virtual void leave(int row, int column, bool lineBelow) = 0;
   // The program has the terminal again after leave.
   virtual void resume() = 0;
+  // The terminal answered a question the display asked it; true when the
+  // field must be drawn again whole.
+  virtual bool heard(const TerminalReply&) { return false; }
+  // A question the display asked is still to be answered.
+  virtual bool awaitingReplies() const { return false; }
 };
 
 }  // namespace pf

@@ -166,6 +166,12 @@ void KeyDecoder::feed(uint8_t byte) {
   }
 }
 
+TerminalReply KeyDecoder::takeReply() {
+  TerminalReply r = replies_.front();
+  replies_.pop_front();
+  return r;
+}
+
 KeyEvent KeyDecoder::take() {
   KeyEvent key = keys_.front();
   keys_.pop_front();
@@ -321,8 +327,18 @@ void KeyDecoder::sequence(uint8_t byte) {
 }
 
 void KeyDecoder::finishCsi(uint8_t final) {
+  if (final == 'c' && !params_.empty() && params_[0] == '>') {
+    std::vector<int> nums = numbers(params_.substr(1));
+    replies_.push_back(
+        {TerminalReply::Kind::terminalType, nums[0], nums.size() > 1 ? nums[1] : -1});
+    return;
+  }
   if (!params_.empty() && (params_[0] < '0' || params_[0] > ';')) return;  // private: < = > ?
   std::vector<int> nums = numbers(params_);
+  if (final == 'R' && nums.size() == 2 && nums[0] > 1 && nums[1] > 0) {
+    replies_.push_back({TerminalReply::Kind::cursorPosition, nums[0], nums[1]});
+    return;
+  }
   int mods = modifiers(nums);
   if (alt_) mods |= kAlt;
   if (final >= 'a' && final <= 'd') final = static_cast<uint8_t>(final - 'a' + 'A');  // rxvt Shift

@@ -15,6 +15,18 @@
 
 namespace pf {
 
+// An answer to a question the program asked the terminal, found among the
+// keys: where its cursor stands (a cursor position report), or what
+// terminal it is (its secondary device attributes).
+struct TerminalReply {
+  enum class Kind { cursorPosition, terminalType };
+  Kind kind = Kind::cursorPosition;
+  // The row and column (1-based), or the terminal's type and version
+  // (numbers above 9999 read as 9999).
+  int first = 0, second = 0;
+  bool operator==(const TerminalReply&) const = default;
+};
+
 class KeyDecoder {
  public:
   // utf8: the terminal sends UTF-8; otherwise every byte is one character
@@ -35,6 +47,12 @@ class KeyDecoder {
   size_t size() const { return keys_.size(); }
   const KeyEvent& front() const { return keys_.front(); }
   KeyEvent take();
+
+  // The terminal's answers decoded so far, which are no keys. A cursor
+  // position report on the first row reads as a function key with
+  // modifiers (ESC [ 1 ; m R), so a question that wants one asks below it.
+  bool hasReply() const { return !replies_.empty(); }
+  TerminalReply takeReply();
 
  private:
   enum class State { ground, escape, escapeTwice, csi, csiLinux, ss3, utf8, mouse };
@@ -75,6 +93,7 @@ class KeyDecoder {
     bool utf8 = true;  // the bytes so far can be UTF-8 coordinates
   } mouse_;
   std::deque<KeyEvent> keys_;
+  std::deque<TerminalReply> replies_;
 };
 
 }  // namespace pf

@@ -75,6 +75,8 @@ void TerminalPlatform::leaveTerminal(CursorAtEnd cursor) {
   if (!active_) return;
   drawPending();
   active_ = false;
+  // Answers still on their way would reach the shell as typed text.
+  waits_.awaitReplies(nowMs() + kLongestReplyWaitMs);
   int row = std::min(kFieldHeight, rows_) - 1;
   int column = 0;
   if (cursor == CursorAtEnd::program) {
@@ -170,6 +172,10 @@ void TerminalPlatform::ringPendingBell() {
 }
 
 // --- waiting, signals and halts ---
+
+void TerminalPlatform::onReply(const TerminalReply& reply) {
+  if (display_->heard(reply) && active_ && !tooSmall_) drawField(true);
+}
 
 uint64_t TerminalPlatform::nowMs() { return steadyMs(); }
 

@@ -29,6 +29,9 @@ class TerminalPlatform : public Platform, private WaitHost {
   // The field's size; a smaller window shows a request for a larger one.
   static constexpr int kFieldWidth = Screen::kWidth;
   static constexpr int kFieldHeight = Screen::kHeight;
+  // How long the end waits for the terminal's answers to the first
+  // frame's questions (a terminal answers in a few milliseconds, or never).
+  static constexpr uint64_t kLongestReplyWaitMs = 100;
 
   TerminalPlatform();
   ~TerminalPlatform() override;
@@ -78,6 +81,8 @@ class TerminalPlatform : public Platform, private WaitHost {
   void onSignal(int sig) override;
   void beforeSleep() override { drawPending(); }
   bool fieldHidden() const override { return tooSmall_; }
+  void onReply(const TerminalReply& reply) override;
+  bool awaitingReplies() const override { return display_ && display_->awaitingReplies(); }
 
   void wait(uint64_t deadlineMs, bool forKey);
   void suspend();

@@ -10,11 +10,82 @@ namespace pf::terminfo {
 
 namespace {
 
-// The terminfo names, in the order of the enumerations.
-constexpr std::array<const char*, static_cast<size_t>(Str::count)> kStrings = {
-    "bel",  "cr",  "clear", "el",  "cup", "cud1",  "cub1",  "cnorm", "cuf1", "hpa", "vpa",  "cuf",
-    "cub",  "cud", "cuu",   "ech", "dch", "ich",   "dl",    "il",    "rep",  "ind", "csr",  "sgr0",
-    "bold", "rev", "blink", "op",  "oc",  "setaf", "setab", "setf",  "setb", "scp", "initp"};
+// The terminfo name of each string capability.
+const char* nameOf(Str cap) {
+  switch (cap) {
+    case Str::audibleBell:
+      return "bel";
+    case Str::carriageReturn:
+      return "cr";
+    case Str::clearScreen:
+      return "clear";
+    case Str::clearToEol:
+      return "el";
+    case Str::cursorAddress:
+      return "cup";
+    case Str::cursorDown:
+      return "cud1";
+    case Str::cursorLeft:
+      return "cub1";
+    case Str::cursorNormal:
+      return "cnorm";
+    case Str::cursorRight:
+      return "cuf1";
+    case Str::columnAddress:
+      return "hpa";
+    case Str::rowAddress:
+      return "vpa";
+    case Str::parmRight:
+      return "cuf";
+    case Str::parmLeft:
+      return "cub";
+    case Str::parmDown:
+      return "cud";
+    case Str::parmUp:
+      return "cuu";
+    case Str::eraseChars:
+      return "ech";
+    case Str::deleteChars:
+      return "dch";
+    case Str::insertChars:
+      return "ich";
+    case Str::deleteLine:
+      return "dl1";
+    case Str::insertLine:
+      return "il1";
+    case Str::repeatChar:
+      return "rep";
+    case Str::cursorReport:
+      return "u7";
+    case Str::exitAttributes:
+      return "sgr0";
+    case Str::bold:
+      return "bold";
+    case Str::reverse:
+      return "rev";
+    case Str::blink:
+      return "blink";
+    case Str::origPair:
+      return "op";
+    case Str::origColours:
+      return "oc";
+    case Str::foreground:
+      return "setaf";
+    case Str::background:
+      return "setab";
+    case Str::oldForeground:
+      return "setf";
+    case Str::oldBackground:
+      return "setb";
+    case Str::colourPair:
+      return "scp";
+    case Str::initialisePair:
+      return "initp";
+    case Str::count:
+      break;
+  }
+  return "";
+}
 constexpr std::array<const char*, static_cast<size_t>(Flag::count)> kFlags = {"am", "xenl", "bce"};
 constexpr std::array<const char*, static_cast<size_t>(Num::count)> kNumbers = {"colors", "pairs",
                                                                                "ncv", "xmc"};
@@ -22,7 +93,7 @@ constexpr std::array<const char*, static_cast<size_t>(Num::count)> kNumbers = {"
 const char* stringOf(Str cap) {
   if (cur_term == nullptr) return nullptr;
   // tigetstr takes a writable name in older curses.
-  return tigetstr(const_cast<char*>(kStrings[static_cast<size_t>(cap)]));
+  return tigetstr(const_cast<char*>(nameOf(cap)));
 }
 
 // tputs hands its bytes to a function of one character: this one appends

@@ -30,11 +30,10 @@ enum class Str {
   eraseChars,      // ech
   deleteChars,     // dch
   insertChars,     // ich
-  deleteLines,     // dl
-  insertLines,     // il
+  deleteLine,      // dl1
+  insertLine,      // il1
   repeatChar,      // rep (character, count)
-  scrollForward,   // ind
-  scrollRegion,    // csr (top row, bottom row)
+  cursorReport,    // u7: asks where the cursor stands
   exitAttributes,  // sgr0
   bold,            // bold
   reverse,         // rev

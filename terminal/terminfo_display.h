@@ -23,6 +23,8 @@ class TerminfoDisplay final : public Display {
   void drawSizeRequest(const std::vector<std::string>& lines) override;
   void leave(int row, int column, bool lineBelow) override;
   void resume() override {}
+  bool heard(const TerminalReply& reply) override { return writer_.heard(reply); }
+  bool awaitingReplies() const override { return writer_.awaitingReplies(); }
 
  private:
   TerminfoWriter writer_;

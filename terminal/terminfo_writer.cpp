@@ -42,6 +42,12 @@ size_t glyphBytes(char32_t c, bool unicode) {
 
 size_t at(int x, int y) { return static_cast<size_t>((y - 1) * Screen::kWidth + x - 1); }
 
+// Secondary device attributes: the terminal's type and version. No
+// description holds this question; terminals that do not know it ignore it.
+constexpr const char* kAskTerminalType = "\x1b[>c";
+// The type GNU screen gives itself in its answer.
+constexpr int kGnuScreen = 83;
+
 // The no_color_video bits of the attributes drawn here: reverse, blink, bold.
 constexpr int kNcvReverse = 4, kNcvBlink = 8, kNcvBold = 32;
 
@@ -84,10 +90,10 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
   caps_.origPair = terminfo::bytes(Str::origPair);
   caps_.dch = terminfo::bytes(Str::deleteChars, 1);
   caps_.ich = terminfo::bytes(Str::insertChars, 1);
-  caps_.ind = terminfo::bytes(Str::scrollForward);
-  caps_.csr = terminfo::bytes(Str::scrollRegion, 0, 0);
+  caps_.dl1 = terminfo::bytes(Str::deleteLine);
+  caps_.il1 = terminfo::bytes(Str::insertLine);
   caps_.bce = terminfo::flag(Flag::backColourErase);
-  caps_.rep = terminfo::has(Str::repeatChar);
+  caps_.repClaimed = terminfo::has(Str::repeatChar);
   // A line feed moves down a row; whether the terminal's line discipline
   // adds a carriage return or not, after one it lands in the first column.
   caps_.newlineDown = !caps_.cr.empty() && terminfo::bytes(Str::cursorDown) == "\n";
@@ -155,16 +161,40 @@ const std::string& TerminfoWriter::cursorTo(int x, int y) const {
   return *entry;
 }
 
-const std::string& TerminfoWriter::scrollRegion(int top, int bottom) const {
-  if (top < 1 || bottom > Screen::kHeight || top > bottom) {
-    scratch_ = terminfo::bytes(Str::scrollRegion, top - 1, bottom - 1);
-    return scratch_;
+std::string TerminfoWriter::questions() {
+  probe_.sent = true;
+  std::string report = terminfo::bytes(Str::cursorReport);
+  if (report.empty() || (!caps_.bce && !caps_.repClaimed)) return "";
+  std::string out;
+  if (caps_.bce) {
+    out += kAskTerminalType;
+    probe_.awaitingType = true;
   }
-  if (regions_.empty()) regions_.resize(Screen::kHeight * Screen::kHeight);
-  std::optional<std::string>& entry =
-      regions_[static_cast<size_t>((top - 1) * Screen::kHeight + bottom - 1)];
-  if (!entry) entry = terminfo::bytes(Str::scrollRegion, top - 1, bottom - 1);
-  return *entry;
+  // Three of a character from the first column of the second row: a
+  // terminal that repeats leaves its cursor in the fourth column. The first
+  // frame's clearing follows at once. (On the first row the report would
+  // read as a function key.)
+  if (caps_.repClaimed) out += cursorTo(1, 2) + terminfo::bytes(Str::repeatChar, 'x', 3);
+  out += report;
+  probe_.awaitingPosition = true;
+  return out;
+}
+
+bool TerminfoWriter::heard(const TerminalReply& reply) {
+  if (reply.kind == TerminalReply::Kind::terminalType) {
+    if (!probe_.awaitingType) return false;
+    probe_.awaitingType = false;
+    if (reply.first != kGnuScreen || !caps_.bce) return false;
+    caps_.bce = false;
+    shown_.valid = false;
+    return true;
+  }
+  if (!probe_.awaitingPosition) return false;
+  // Terminals answer in the order asked: the type's answer, if any, came
+  // before this one.
+  probe_.awaitingPosition = probe_.awaitingType = false;
+  caps_.rep = caps_.repClaimed && reply.first == 2 && reply.second == 4;
+  return false;
 }
 
 TerminfoWriter::Look TerminfoWriter::lookOf(const Cell& cell) const {
@@ -190,6 +220,11 @@ bool TerminfoWriter::penShows(const Look& look) const {
   if (!shown_.penKnown) return false;
   if (look.inkFree()) return pen.bg == look.bg && !pen.reverse;
   return pen == Pen{look.fg, look.bg, look.bold, look.reverse, look.blink};
+}
+
+bool TerminfoWriter::penFillsDefault() const {
+  const Pen& pen = shown_.pen;
+  return shown_.penKnown && pen.bg < 0 && !pen.reverse && !pen.blink;
 }
 
 bool TerminfoWriter::penErasesTo(int bg) const {
@@ -391,15 +426,14 @@ void TerminfoWriter::shiftRow(int y, const RowLooks& want, std::string& out) {
   int k = std::abs(bestK);
   // Delete k characters where what goes is, then insert k where what comes
   // in goes: what lies beyond the stretch comes back to its place, on the
-  // whole line of the terminal. The cells inserted are blanks in the pen's
-  // background (or, without back_color_erase, the terminal's own), unknown
-  // where the pen would tint them: those are written.
+  // whole line of the terminal. The cells inserted are blanks of the
+  // default background where the pen has it, and unknown otherwise (some
+  // terminals fill them in the default colours whatever the pen): those
+  // are written.
   int deleteAt = bestK > 0 ? a : b - k + 1;
   int insertAt = bestK > 0 ? b - k + 1 : a;
-  const Pen& pen = shown_.pen;
   Look inserted{U'\uFFFF', -2, -2};
-  if (shown_.penKnown && !pen.reverse && !pen.blink && canEraseTo(pen.bg))
-    inserted = Look{U' ', -1, pen.bg};
+  if (penFillsDefault()) inserted = Look{U' ', -1, -1};
   RowLooks after;
   std::copy(shown, shown + kW, after.begin());
   for (int x = a + std::max(0, -bestK); x <= b - std::max(0, bestK); ++x)
@@ -528,6 +562,7 @@ void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
         if (look.inkFree()) ++count[static_cast<size_t>(look.bg + 1)];
     clearBg = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin()) - 1;
   }
+  if (!probe_.sent) out += questions();
   out += caps_.sgr0;
   shown_.pen = Pen{};
   shown_.penKnown = true;
@@ -543,98 +578,95 @@ void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
   }
 }
 
+namespace {
+
+// What drawing the looks w over shown costs, near enough to weigh one way
+// against another: a byte a changed cell, a run of changed blanks of one
+// background no more than erasing it.
+size_t drawEstimate(const CellLook* w, const CellLook* shown) {
+  constexpr size_t kEraseBytes = 10;
+  size_t bytes = 0, run = 0;
+  for (int x = 0; x < Screen::kWidth; ++x) {
+    bool same = w[x].inkFree() && shown[x].inkFree() ? w[x].bg == shown[x].bg : w[x] == shown[x];
+    if (same) {
+      run = 0;
+    } else if (run > 0 && w[x].inkFree() && w[x] == w[x - 1]) {
+      bytes += ++run <= kEraseBytes ? 1 : 0;
+    } else {
+      run = w[x].inkFree() ? 1 : 0;
+      ++bytes;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
 void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
                                 std::array<bool, Screen::kHeight>& rowChanged, std::string& out) {
   constexpr int kH = Screen::kHeight, kW = Screen::kWidth;
-  // Scrolling a region moves whole lines of the terminal: only where it is
-  // the field's width.
-  if (caps_.csr.empty() || caps_.ind.empty() || terminalCols_ != kW) return;
+  // Deleting and inserting lines moves whole lines of the terminal: only
+  // where it is the field's width.
+  if (caps_.dl1.empty() || terminalCols_ != kW) return;
   auto shownRow = [this](int y) { return &shown_.looks[at(1, y)]; };
   auto changed = [&](int y) { return rowChanged[static_cast<size_t>(y - 1)]; };
   // What row y should show: its looks where it changed, else what it shows.
   auto wantRow = [&](int y) -> const Look* {
     return changed(y) ? want[static_cast<size_t>(y - 1)].data() : shownRow(y);
   };
-  auto cost = [&](const Look* w, const Look* shown) {
-    size_t bytes = 0;
-    for (int x = 0; x < kW; ++x) bytes += !sameToSee(w[x], shown[x]);
-    return bytes;
-  };
-  // The line a scroll brings in at the region's foot: blank in the pen's
-  // background (or the terminal's own), unknown where the pen would tint it;
-  // where the terminal erases in the pen's colour, the pen takes the
-  // background most of that row's blanks have.
-  auto incomingFor = [&](int bottom, size_t& penCost) {
-    const Pen& pen = shown_.pen;
-    Look blank{U'\uFFFF', -2, -2};
-    penCost = 0;
-    if (caps_.bce) {
-      const Look* row = wantRow(bottom);
-      int bg = row[0].bg, run = 0;  // the commonest by a majority vote
-      for (int x = 0; x < kW; ++x) {
-        if (!row[x].inkFree()) continue;
-        if (run == 0) bg = row[x].bg;
-        run += row[x].bg == bg ? 1 : -1;
-      }
-      blank = Look{U' ', -1, bg};
-      if (!penErasesTo(bg)) penCost = caps_.sgr0.size() + param(Param::background, bg).size();
-    } else if (penErasesTo(pen.bg)) {
-      blank = Look{U' ', -1, pen.bg};
-    }
-    return blank;
-  };
+  // The line that comes in is a blank of the default background, which the
+  // pen is given first where it has another.
+  RowLooks blank;
+  blank.fill(Look{U' ', -1, -1});
   for (int top = 1; top < kH; ++top) {
-    // A region starts at a changed row that should show exactly what the row
+    // A band starts at a changed row that should show exactly what the row
     // below it shows; it may end at any row below, each row but the last
-    // then drawn over what the row below it showed. Costs are counted in
-    // changed cells, which is what drawing them costs, give or take.
-    if (!changed(top) || cost(wantRow(top), shownRow(top + 1)) != 0) continue;
+    // then drawn over what the row below it showed.
+    if (!changed(top) || drawEstimate(wantRow(top), shownRow(top + 1)) != 0) continue;
     long bestSaving = 0;
     int bestBottom = 0;
-    Look bestBlank;
     size_t sumBelow = 0, sumHere = 0;
+    size_t fixed =
+        (penFillsDefault() ? 0 : caps_.sgr0.size()) + cursorTo(1, top).size() + caps_.dl1.size();
     for (int bottom = top + 1; bottom <= kH; ++bottom) {
       int y = bottom - 1;
-      size_t here = changed(y) ? cost(wantRow(y), shownRow(y)) : 0;
-      size_t below = cost(wantRow(y), shownRow(bottom));
-      // A row that would cost more moved than left ends the region.
+      size_t here = changed(y) ? drawEstimate(wantRow(y), shownRow(y)) : 0;
+      size_t below = drawEstimate(wantRow(y), shownRow(bottom));
+      // A row that would cost more moved than left ends the band.
       if (below > here + 8) break;
       sumBelow += below;
       sumHere += here;
-      size_t penCost = 0;
-      Look blank = incomingFor(bottom, penCost);
-      size_t incoming = 0;
-      for (int x = 0; x < kW; ++x) incoming += !sameToSee(wantRow(bottom)[x], blank);
-      size_t after = penCost + caps_.csr.size() + 1 + cursorTo(1, bottom).size() +
-                     caps_.ind.size() + caps_.csr.size() + 1 + sumBelow + incoming;
-      size_t before = sumHere + (changed(bottom) ? cost(wantRow(bottom), shownRow(bottom)) : 0);
+      // Rows below the band come back by the line inserted at its foot; the
+      // field's last row has none below it but the terminal's own blanks.
+      if (bottom < kH && caps_.il1.empty()) continue;
+      size_t insert = bottom < kH ? cursorTo(1, bottom).size() + caps_.il1.size() : 0;
+      size_t after = fixed + insert + sumBelow + drawEstimate(wantRow(bottom), blank.data());
+      size_t before =
+          sumHere + (changed(bottom) ? drawEstimate(wantRow(bottom), shownRow(bottom)) : 0);
       long saving = static_cast<long>(before) - static_cast<long>(after);
       if (saving > bestSaving) {
         bestSaving = saving;
         bestBottom = bottom;
-        bestBlank = blank;
       }
     }
     if (bestBottom == 0) continue;
     int bottom = bestBottom;
-    // Every row of the region is drawn afterwards: those that had not
+    // Every row of the band is drawn afterwards: those that had not
     // changed should show what they show now.
     for (int y = top; y <= bottom; ++y) {
       if (changed(y)) continue;
       std::copy(shownRow(y), shownRow(y) + kW, want[static_cast<size_t>(y - 1)].begin());
       rowChanged[static_cast<size_t>(y - 1)] = true;
     }
-    if (bestBlank.ch == U' ' && !penErasesTo(bestBlank.bg)) setPen(bestBlank, out, true);
-    // Setting the region sends the cursor home on some terminals: the moves
-    // around it are absolute.
-    out += scrollRegion(top, bottom);
-    shown_.cursorKnown = false;
-    moveTo(1, bottom, out);
-    out += caps_.ind;
-    out += scrollRegion(1, terminalRows_);
-    shown_.cursorKnown = false;
+    if (!penFillsDefault()) setPen(blank[0], out, true);
+    moveTo(1, top, out);
+    out += caps_.dl1;
+    if (bottom < kH) {
+      moveTo(1, bottom, out);
+      out += caps_.il1;
+    }
     std::copy(shownRow(top + 1), shownRow(bottom) + kW, shownRow(top));
-    std::fill(shownRow(bottom), shownRow(bottom) + kW, bestBlank);
+    std::copy(blank.begin(), blank.end(), shownRow(bottom));
     top = bottom;
   }
 }

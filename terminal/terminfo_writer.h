@@ -5,11 +5,23 @@
 // cheapest cursor move (or by rewriting the few unchanged cells between),
 // with only the changes of colour and attribute the next cell needs. Runs of
 // one look go out as one erase (to the line's end or of n characters) or one
-// repeated character where the description has them and they cost less, and
+// repeated character where the terminal has them and they cost less, and
 // a screen that changes almost everywhere is cleared first. Only the rows the
-// screen model wrote since the last frame are looked at. curses' own update
-// would scroll rows and send both colours around every blank. Every sequence
+// screen model wrote since the last frame are looked at. Every sequence
 // comes from the terminal description (terminal/terminfo.h).
+//
+// Many terminals do less than the description that TERM names says, so the
+// writer trusts only what it can check or what does not depend on it:
+//  - cells that inserting or deleting characters or lines brings in are
+//    taken to be blanks of the terminal's default background only when the
+//    pen has that background; otherwise they are unknown, and drawn;
+//  - rows move up by deleting and inserting lines, never by line feeds in a
+//    scroll region, which a multiplexer keeps in its scrollback;
+//  - repeating a character is used only once the terminal has shown it
+//    repeats (the first frame asks, and the cursor's report answers);
+//  - erasing in the pen's background (back_color_erase) is the
+//    description's, unless the terminal names itself as GNU screen, which
+//    erases in its default colours: the field is then drawn again without.
 #pragma once
 
 #include <array>
@@ -22,6 +34,7 @@
 #include "console/screen.h"
 #include "terminal/cell_look.h"
 #include "terminal/colour_map.h"
+#include "terminal/key_decoder.h"
 #include "terminal/terminfo.h"
 
 namespace pf {
@@ -49,6 +62,11 @@ class TerminfoWriter {
   std::string frame(const Screen& wanted, bool everything);
   // The terminal has a new size: what it shows is unknown.
   void resized(int terminalCols, int terminalRows = Screen::kHeight);
+  // The terminal answered the first frame's questions; true when what it
+  // shows cannot be trusted and the field must be drawn again whole.
+  bool heard(const TerminalReply& reply);
+  // The first frame's questions are not all answered yet.
+  bool awaitingReplies() const { return probe_.awaitingType || probe_.awaitingPosition; }
   // The bytes that give the terminal back its normal attributes and
   // colours, for leaving; afterwards what the terminal shows is unknown.
   std::string park();
@@ -82,9 +100,10 @@ class TerminfoWriter {
   struct Caps {
     std::string sgr0, clear, el, cr, cuf1, cub1, bold, reverse, blink, origPair;
     std::string dch, ich;  // deleting and inserting one character (present or not)
-    std::string ind, csr;  // scrolling up a line; a scroll region (present or not)
+    std::string dl1, il1;  // deleting and inserting one line (present or not)
     bool bce = false;
-    bool rep = false;                               // repeating the character before
+    bool repClaimed = false;                        // the description has rep
+    bool rep = false;                               // and the terminal has shown that it repeats
     bool newlineDown = false;                       // cud1 is a line feed
     std::array<uint8_t, Screen::kWidth + 1> cuf{};  // bytes of a move n right
   };
@@ -108,8 +127,10 @@ class TerminfoWriter {
   const std::string& param(Param kind, int n) const;
   static terminfo::Str capOf(Param kind);
   const std::string& cursorTo(int x, int y) const;
-  // Scrolling limited to rows top..bottom (1-based).
-  const std::string& scrollRegion(int top, int bottom) const;
+  // The questions the first frame asks the terminal: its type, where the
+  // description erases in the pen's colour, and whether it repeats a
+  // character; the cursor's report after them is the last answer.
+  std::string questions();
 
   Look lookOf(const Cell& cell) const;
   void looksOfRow(const Screen& wanted, int y, RowLooks& out) const;
@@ -122,6 +143,9 @@ class TerminfoWriter {
   // would tint the erased cells on some terminals.
   bool penErasesTo(int bg) const;
   bool canEraseTo(int bg) const { return caps_.bce || bg < 0; }
+  // Whether cells that inserting, deleting or scrolling brings in come with
+  // the pen as it stands as blanks of the terminal's default background.
+  bool penFillsDefault() const;
   // The cheapest way to make the pen show the look, applied; forErase also
   // leaves blink and reverse video off.
   void setPen(const Look& look, std::string& out, bool forErase = false);
@@ -148,9 +172,10 @@ class TerminfoWriter {
   void shiftRow(int y, const RowLooks& want, std::string& out);
   static constexpr int kShiftAtLeast = 8;
   // Where changed rows should show what the rows below them show (a window
-  // as wide as the terminal scrolled up), the region scrolls up a line when
-  // that and the line it brings in cost less than drawing the rows. The
-  // rows of a region scrolled are marked changed, to be drawn.
+  // as wide as the terminal scrolled up), the band moves up a line by
+  // deleting the line at its top and inserting one at its foot, when that
+  // and the line it brings in cost less than drawing the rows. The rows of
+  // a band moved are marked changed, to be drawn.
   void scrollRows(std::array<RowLooks, Screen::kHeight>& want,
                   std::array<bool, Screen::kHeight>& rowChanged, std::string& out);
   // The row's stamp and cells, as drawn.
@@ -163,7 +188,11 @@ class TerminfoWriter {
   int terminalRows_ = Screen::kHeight;
   Caps caps_;
   Shown shown_;
-  mutable std::vector<std::optional<std::string>> params_, cursorMoves_, regions_;
+  struct Probe {
+    bool sent = false;
+    bool awaitingType = false, awaitingPosition = false;
+  } probe_;
+  mutable std::vector<std::optional<std::string>> params_, cursorMoves_;
   mutable std::string scratch_;
   std::unique_ptr<std::array<RowLooks, Screen::kHeight>> wantRows_;
 };

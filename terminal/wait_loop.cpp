@@ -70,6 +70,21 @@ void WaitLoop::wait(uint64_t deadlineMs, bool forKey) {
   }
 }
 
+void WaitLoop::awaitReplies(uint64_t deadlineMs) {
+  for (uint64_t now = steadyMs(); host_.awaitingReplies() && now < deadlineMs; now = steadyMs()) {
+    pollfd in = {STDIN_FILENO, POLLIN, 0};
+    int ready = ::poll(&in, 1, static_cast<int>(std::min<uint64_t>(deadlineMs - now, 100)));
+    if (ready < 0 && errno != EINTR) return;
+    if (ready <= 0) continue;
+    if (!(in.revents & POLLIN)) return;  // hung up: nothing more will come
+    try {
+      readInput();
+    } catch (const TerminalGone&) {
+      return;
+    }
+  }
+}
+
 void WaitLoop::readInput() {
   unsigned char buffer[4096];
   ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -77,6 +92,7 @@ void WaitLoop::readInput() {
   if (n <= 0) throw TerminalGone{};  // end of input, or the terminal hung up
   decoder_.feed(std::string_view(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)));
   lastByteMs_ = steadyMs();
+  while (decoder_.hasReply()) host_.onReply(decoder_.takeReply());
   // A key does not open the audio device: typing is silence, and a tone
   // that follows opens the device itself, sounding as long as asked.
 }

@@ -22,6 +22,10 @@ class WaitHost {
   // The field cannot be shown (the window is too small): the wait lasts
   // until it can.
   virtual bool fieldHidden() const = 0;
+  // The terminal answered a question the program asked it.
+  virtual void onReply(const TerminalReply& reply) = 0;
+  // A question to the terminal is still to be answered.
+  virtual bool awaitingReplies() const = 0;
 
  protected:
   ~WaitHost() = default;
@@ -53,6 +57,11 @@ class WaitLoop {
   void wait(uint64_t deadlineMs, bool forKey);
   bool keyWaiting() const { return !decoder_.empty(); }
   KeyEvent takeKey() { return decoder_.take(); }
+  // Reads the terminal's input while the host awaits answers, until the
+  // steady clock reaches deadlineMs: for the answers still to come when the
+  // program gives the terminal back, which would otherwise reach whatever
+  // reads the terminal next (a shell would show them as typed text).
+  void awaitReplies(uint64_t deadlineMs);
 
  private:
   void readInput();

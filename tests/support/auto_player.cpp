@@ -38,7 +38,7 @@ void AutoPlayer::answer(SimulatedPlatform& sim) {
     throw std::runtime_error("the scripted player answered too often:\n" + sg_.picture());
   auto say = [&](const char* what, const std::string& keys) {
     log_.push_back(std::string(what) + ":" + keys);
-    sim.type(keys);
+    sim.typeAt(sim.now() + plan_.answerAfterMs, keys);
   };
   Game& game = sg_.game;
   if (showing("HAVE A NICE DAY!")) return say("goodbye", " ");

@@ -25,6 +25,9 @@ struct PlayerPlan {
   char addToDictionary = 'N';
   std::function<std::string(Game&)> bonusAnswer = [](Game&) { return std::string("wrong"); };
   char playAgain = 'N';
+  // How long (in virtual time) the player takes to answer, so that what a
+  // screen shows while it waits is seen running; 0 answers at once.
+  uint64_t answerAfterMs = 0;
 };
 
 // Five different letters that stand on the board, in board order, or ""

@@ -250,5 +250,47 @@ TEST(KeyDecoder, EightBitLocaleReadsLatin1) {
   EXPECT_EQ(show(decodeAll("\x9bM !!\x1b[M\xe9\xe9\xe9z", false)), show({ch('z')}));
 }
 
+// The terminal's answers among the keys: a cursor report below the first
+// row and the secondary device attributes are no keys, and the keys around
+// them stay; a report on the first row is a function key.
+struct ReplyCase {
+  const char* name;
+  const char* bytes;
+  std::vector<KeyEvent> keys;
+  std::vector<TerminalReply> replies;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReplyCase& c) { return out << c.name; }
+
+using Kind = TerminalReply::Kind;
+const ReplyCase kReplyCases[] = {
+    {"CursorReport", "a\x1b[2;4Rb", {ch('a'), ch('b')}, {{Kind::cursorPosition, 2, 4}}},
+    {"CursorReportWithoutRepeat", "\x1b[2;2R", {}, {{Kind::cursorPosition, 2, 2}}},
+    {"XtermType", "\x1b[>41;379;0c", {}, {{Kind::terminalType, 41, 379}}},
+    {"GnuScreenType", "\x1b[>83;40903;0cx", {ch('x')}, {{Kind::terminalType, 83, 9999}}},
+    {"PrimaryAttributesAreNoReply", "\x1b[?62;22cx", {ch('x')}, {}},
+    {"FirstRowIsShiftF3", "\x1b[1;2R", {sc(scan::kShiftF1 + 2)}, {}},
+    {"BothInOneRead",
+     "\x1b[>0;100;0c\x1b[2;4R",
+     {},
+     {{Kind::terminalType, 0, 100}, {Kind::cursorPosition, 2, 4}}},
+};
+
+class TerminalReplies : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(TerminalReplies, AreTakenApartFromTheKeys) {
+  const ReplyCase& c = GetParam();
+  KeyDecoder decoder;
+  decoder.feed(c.bytes);
+  decoder.endOfWait();
+  EXPECT_EQ(show(decode(decoder)), show(c.keys));
+  std::vector<TerminalReply> replies;
+  while (decoder.hasReply()) replies.push_back(decoder.takeReply());
+  EXPECT_EQ(replies, c.replies);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, TerminalReplies, ::testing::ValuesIn(kReplyCases),
+                         test::PrintedName());
+
 }  // namespace
 }  // namespace pf

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +19,7 @@
 #include <tuple>
 #include <utility>
 
+#include "emulated_terminal.h"
 #include "support/case_name.h"
 #include "terminal/pc_charset.h"
 #include "terminal/terminfo.h"
@@ -39,100 +39,11 @@ std::ostream& operator<<(std::ostream& out, const Kind& k) {
   return out << k.term << (k.unicode ? " UTF-8" : " ASCII");
 }
 
-// A terminal description loaded as curses would load it, and an emulator
-// of the terminal's size to show the writer's bytes.
-class Described {
- public:
-  explicit Described(const Kind& kind, int cols = Screen::kWidth, int rows = Screen::kHeight)
-      : cols_(cols) {
-    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    ok_ = terminfo::load(kind.term, devNull);
-    ::close(devNull);
-    vt_ = vterm_new(rows, cols);
-    vterm_set_utf8(vt_, kind.unicode ? 1 : 0);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Described() {
-    vterm_free(vt_);
-    if (ok_) terminfo::unload();
-  }
-  bool ok() const { return ok_; }
-  ColourDepth depth() const { return depthForColours(terminfo::number(terminfo::Num::colours)); }
-  void show(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-  VTermScreenCell cell(int x, int y) const {
-    VTermScreenCell c{};
-    vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &c);
-    return c;
-  }
-  VTermPos cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-  int cols() const { return cols_; }
-
- private:
-  int cols_;
-  bool ok_ = false;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-};
-
-int colourIndex(const VTermColor& c, bool fg) {
-  if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
-  return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
-}
-
-// Where the emulator differs from the screen, in words; empty when it shows
-// the screen. A blank shows only its background (and reverse video).
-std::string differences(const Described& d, const Screen& screen, const ColourTable& table,
-                        bool unicode) {
-  std::ostringstream out;
-  int shown = 0;
-  for (int y = 1; y <= Screen::kHeight && shown < 5; ++y) {
-    for (int x = 1; x <= Screen::kWidth && shown < 5; ++x) {
-      const Cell& cell = screen.cell(x, y);
-      TerminalColours want = table.colours(cell.attr);
-      uint8_t code = want.invisible ? ' ' : cell.ch;
-      char32_t ch = unicode ? pcToUnicode(code) : static_cast<char32_t>(pcToAscii(code));
-      VTermScreenCell got = d.cell(x, y);
-      char32_t gotCh = got.chars[0] == 0 ? U' ' : got.chars[0];
-      int fg = colourIndex(got.fg, true), bg = colourIndex(got.bg, false);
-      bool same = gotCh == ch && bg == want.bg && bool(got.attrs.reverse) == want.reverse;
-      if (same && (ch != U' ' || want.reverse)) {
-        same = fg == want.fg && bool(got.attrs.bold) == want.bold &&
-               bool(got.attrs.blink) == want.blink;
-      }
-      if (!same) {
-        ++shown;
-        out << "(" << x << "," << y << "): wanted U+" << std::hex << unsigned(ch) << std::dec << " "
-            << want.fg << "/" << want.bg << (want.bold ? " bold" : "")
-            << (want.reverse ? " reverse" : "") << (want.blink ? " blink" : "") << ", shows U+"
-            << std::hex << unsigned(gotCh) << std::dec << " " << fg << "/" << bg
-            << (got.attrs.bold ? " bold" : "") << (got.attrs.reverse ? " reverse" : "")
-            << (got.attrs.blink ? " blink" : "") << "\n";
-      }
-    }
-  }
-  VTermPos cursor = d.cursor();
-  if (cursor.row + 1 != screen.cursorRow() || cursor.col + 1 != screen.cursorColumn()) {
-    out << "cursor at (" << cursor.col + 1 << "," << cursor.row + 1 << "), wanted ("
-        << screen.cursorColumn() << "," << screen.cursorRow() << ")\n";
-  }
-  return out.str();
-}
-
-// A writer for the described terminal, and the emulator that shows its
-// bytes.
-struct Drawing {
-  explicit Drawing(const Kind& kind)
-      : d(kind),
-        table(d.depth()),
-        writer(table, kind.unicode, terminfo::has(Str::origPair), d.cols()) {}
-  Described d;
-  ColourTable table;
-  TerminfoWriter writer;
+// A writer on an emulated terminal of the kind, which may do less than its
+// description says.
+struct Drawing : test::WriterOnTerminal {
+  explicit Drawing(const Kind& kind, const test::TerminalModel& model = test::kLibvterm)
+      : WriterOnTerminal(kind.term, kind.unicode, model) {}
 };
 
 // A screen as the programs draw them: text in the terminal's own colours,
@@ -171,18 +82,17 @@ Screen firstScreen() {
 
 class TerminfoWriterOn : public ::testing::TestWithParam<Kind> {};
 
-TEST_P(TerminfoWriterOn, EveryFrameShowsTheScreen) {
-  Described d(GetParam());
-  ASSERT_TRUE(d.ok()) << "no description of " << GetParam();
+// Random changes, frame after frame: text in random colours anywhere,
+// windows scrolled and cleared, the cursor left anywhere.
+void randomFramesShow(Drawing& drawing) {
+  auto& d = drawing.terminal;
+  ASSERT_TRUE(d.ok());
   ASSERT_TRUE(TerminfoWriter::suits(d.depth()));
-  ColourTable table(d.depth());
-  TerminfoWriter writer(table, GetParam().unicode, terminfo::has(Str::origPair), d.cols());
   Screen s = firstScreen();
-  d.show(writer.frame(s, true));
-  ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << "first frame\n" << s.picture();
+  drawing.draw(s, true);
+  ASSERT_EQ(differences(d, s, drawing.table, drawing.unicode), "") << "first frame\n"
+                                                                   << s.picture();
 
-  // Random changes, frame after frame: text in random colours anywhere,
-  // windows scrolled and cleared, the cursor left anywhere.
   std::mt19937 random(16);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
   for (int frame = 0; frame < 200; ++frame) {
@@ -207,18 +117,25 @@ TEST_P(TerminfoWriterOn, EveryFrameShowsTheScreen) {
         }
       }
     }
-    d.show(writer.frame(s, below(40) == 0));
-    ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << "frame " << frame << "\n"
-                                                                << s.picture();
+    drawing.draw(s, below(40) == 0);
+    ASSERT_EQ(differences(d, s, drawing.table, drawing.unicode), "") << "frame " << frame << "\n"
+                                                                     << s.picture();
   }
+}
+
+TEST_P(TerminfoWriterOn, EveryFrameShowsTheScreen) {
+  Drawing drawing(GetParam());
+  randomFramesShow(drawing);
 }
 
 TEST_P(TerminfoWriterOn, SendsNoMoreThanTheChange) {
   Drawing drawing(GetParam());
-  auto& [d, table, writer] = drawing;
+  auto& d = drawing.terminal;
+  auto& table = drawing.table;
+  auto& writer = drawing.writer;
   ASSERT_TRUE(d.ok());
   Screen s = firstScreen();
-  d.show(writer.frame(s, true));
+  drawing.draw(s, true);
   EXPECT_EQ(writer.frame(s, false), "") << "nothing changed, nothing sent";
 
   Screen one = s;
@@ -226,8 +143,7 @@ TEST_P(TerminfoWriterOn, SendsNoMoreThanTheChange) {
   one.gotoXY(60, 20);
   one.writeChar('Z');
   one.gotoXY(5, 3);
-  std::string bytes = writer.frame(one, false);
-  d.show(bytes);
+  std::string bytes = drawing.draw(one, false);
   EXPECT_EQ(differences(d, one, table, GetParam().unicode), "");
   EXPECT_LE(bytes.size(), 40u) << "one cell: two cursor moves, its pen and its character";
 
@@ -244,8 +160,7 @@ TEST_P(TerminfoWriterOn, SendsNoMoreThanTheChange) {
   int changed = 0;
   for (int y = 12; y <= 20; ++y)
     for (int x = 10; x <= 70; ++x) changed += one.cell(x, y) != scrolled.cell(x, y);
-  bytes = writer.frame(scrolled, false);
-  d.show(bytes);
+  bytes = drawing.draw(scrolled, false);
   EXPECT_EQ(differences(d, scrolled, table, GetParam().unicode), "");
   // Each changed cell a byte, each of the nine rows a move, one pen.
   EXPECT_LE(bytes.size(), static_cast<size_t>(changed + 9 * 10 + 40))
@@ -261,12 +176,12 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminfoWriterOn,
 // Frames of the kinds that erasing and repeating change: long runs of one
 // character, rows blanked to their end, blanks in the terminal's default
 // colours and the whole screen cleared, frame after frame.
-TEST_P(TerminfoWriterOn, FramesOfRunsAndErasesShowTheScreen) {
-  Drawing drawing(GetParam());
-  auto& [d, table, writer] = drawing;
+void framesOfRunsAndErasesShow(Drawing& drawing) {
+  auto& d = drawing.terminal;
+  auto& table = drawing.table;
   ASSERT_TRUE(d.ok());
   Screen s = firstScreen();
-  d.show(writer.frame(s, true));
+  drawing.draw(s, true);
   std::mt19937 random(23);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
   for (int frame = 0; frame < 200; ++frame) {
@@ -316,18 +231,23 @@ TEST_P(TerminfoWriterOn, FramesOfRunsAndErasesShowTheScreen) {
     }
     s.setWindow(1, 1, 80, 25);
     s.gotoXY(1 + below(80), 1 + below(25));
-    std::string bytes = writer.frame(s, below(40) == 0);
-    d.show(bytes);
-    ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << "frame " << frame << "\n"
-                                                                << s.picture();
+    drawing.draw(s, below(40) == 0);
+    ASSERT_EQ(differences(d, s, table, drawing.unicode), "") << "frame " << frame << "\n"
+                                                             << s.picture();
   }
+}
+
+TEST_P(TerminfoWriterOn, FramesOfRunsAndErasesShowTheScreen) {
+  Drawing drawing(GetParam());
+  framesOfRunsAndErasesShow(drawing);
 }
 
 // Frames from two screens in turn: each is shown whole, though neither was
 // written between them.
 TEST_P(TerminfoWriterOn, ScreensPresentedInTurnEachShowWhole) {
   Drawing drawing(GetParam());
-  auto& [d, table, writer] = drawing;
+  auto& d = drawing.terminal;
+  auto& table = drawing.table;
   ASSERT_TRUE(d.ok());
   Screen first = firstScreen();
   Screen second = first;
@@ -335,7 +255,7 @@ TEST_P(TerminfoWriterOn, ScreensPresentedInTurnEachShowWhole) {
   second.gotoXY(30, 7);
   second.writeText("ANOTHER SCREEN");
   for (const Screen* s : {&first, &second, &first, &second}) {
-    d.show(writer.frame(*s, false));
+    drawing.draw(*s, false);
     ASSERT_EQ(differences(d, *s, table, GetParam().unicode), "") << s->picture();
   }
 }
@@ -345,7 +265,8 @@ TEST_P(TerminfoWriterOn, ScreensPresentedInTurnEachShowWhole) {
 // its changed cells, where the description has both.
 TEST_P(TerminfoWriterOn, TextScrollingAlongTheRowsIsMovedNotRewritten) {
   Drawing drawing(GetParam());
-  auto& [d, table, writer] = drawing;
+  auto& d = drawing.terminal;
+  auto& table = drawing.table;
   ASSERT_TRUE(d.ok());
   Screen s = firstScreen();
   s.setWindow(8, 6, 74, 12);
@@ -354,12 +275,11 @@ TEST_P(TerminfoWriterOn, TextScrollingAlongTheRowsIsMovedNotRewritten) {
   s.setTextColour(13);
   const std::string text = "   STREAMING TEXT    ";
   for (int i = 0; i < 30; ++i) s.writeText(text);
-  d.show(writer.frame(s, true));
+  drawing.draw(s, true);
   for (int scroll = 0; scroll < 4; ++scroll) {
     Screen before = s;
     for (int i = 0; i < 4; ++i) s.writeText(text);  // more than a row: the window scrolls
-    std::string bytes = writer.frame(s, false);
-    d.show(bytes);
+    std::string bytes = drawing.draw(s, false);
     ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << s.picture();
     int changed = 0;
     for (int y = 1; y <= Screen::kHeight; ++y)
@@ -371,11 +291,13 @@ TEST_P(TerminfoWriterOn, TextScrollingAlongTheRowsIsMovedNotRewritten) {
 }
 
 // A window as wide as the screen scrolled up a line (as the round intro's
-// stream and the title's scroll): the terminal scrolls the region, and only
-// the line that comes in is drawn.
-TEST_P(TerminfoWriterOn, RowsScrolledUpAreScrolledByTheTerminal) {
+// stream and the title's scroll): where the terminal can delete and insert
+// lines, the band moves up by those, and only the line that comes in is
+// drawn; elsewhere the rows' changed cells are.
+TEST_P(TerminfoWriterOn, RowsScrolledUpAreMovedByTheTerminal) {
   Drawing drawing(GetParam());
-  auto& [d, table, writer] = drawing;
+  auto& d = drawing.terminal;
+  auto& table = drawing.table;
   ASSERT_TRUE(d.ok());
   Screen s = firstScreen();
   s.setWindow(1, 5, 80, 20);
@@ -384,21 +306,98 @@ TEST_P(TerminfoWriterOn, RowsScrolledUpAreScrolledByTheTerminal) {
   s.clearWindow();
   for (int i = 0; i < 16; ++i)
     s.writeText("LINE " + std::to_string(i) + std::string(40, '.') + "|");
-  d.show(writer.frame(s, true));
+  drawing.draw(s, true);
   for (int scroll = 0; scroll < 3; ++scroll) {
+    Screen before = s;
     s.setWindow(1, 5, 80, 20);
     s.gotoXY(1, 1);
     s.deleteLine();
     s.gotoXY(1, 16);
     s.writeText("NEW " + std::to_string(scroll));
-    std::string bytes = writer.frame(s, false);
-    d.show(bytes);
+    std::string bytes = drawing.draw(s, false);
     ASSERT_EQ(differences(d, s, table, GetParam().unicode), "") << s.picture();
-    // Without back_color_erase the new line comes in blank in the terminal's
-    // own colours, and its background is written.
+    if (!terminfo::has(Str::deleteLine) || !terminfo::has(Str::insertLine)) {
+      int changed = 0;
+      for (int y = 5; y <= 20; ++y)
+        for (int x = 1; x <= 80; ++x) changed += before.cell(x, y) != s.cell(x, y);
+      EXPECT_LE(bytes.size(), static_cast<size_t>(changed + 16 * 10 + 40)) << "scroll " << scroll;
+      continue;
+    }
+    // The line comes in blank in the terminal's own colours, and its
+    // background is erased (or, without back_color_erase, written).
     size_t most = terminfo::flag(Flag::backColourErase) ? 80 : 80 + 80;
-    EXPECT_LE(bytes.size(), most) << "scroll " << scroll << ": the region, a line feed, a new line";
+    EXPECT_LE(bytes.size(), most) << "scroll " << scroll << ": two lines moved, a new line";
   }
+}
+
+// The random frames on terminals that do less than xterm-256color's
+// description says.
+class TerminfoWriterOnModel : public ::testing::TestWithParam<const test::TerminalModel*> {};
+
+TEST_P(TerminfoWriterOnModel, EveryFrameShowsTheScreen) {
+  Drawing drawing(Kind{"xterm-256color", true}, *GetParam());
+  randomFramesShow(drawing);
+}
+
+TEST_P(TerminfoWriterOnModel, FramesOfRunsAndErasesShowTheScreen) {
+  Drawing drawing(Kind{"xterm-256color", true}, *GetParam());
+  framesOfRunsAndErasesShow(drawing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, TerminfoWriterOnModel, ::testing::ValuesIn(test::kModels),
+                         [](const auto& info) {
+                           std::string name = info.param->name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+// Whether bytes hold a control sequence with this final byte and no
+// private mark (CSI n b is a repeat, CSI K an erase to the line's end).
+bool hasSequence(const std::string& bytes, char final) {
+  for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= ';') ++j;
+    if (j < bytes.size() && bytes[j] == final) return true;
+  }
+  return false;
+}
+
+// A row of one character after the first frame: repeated only where the
+// terminal answered that it repeats.
+TEST(TerminfoWriter, RepeatsACharacterOnlyWhereTheTerminalShowedItDoes) {
+  for (const test::TerminalModel* model : {&test::kLibvterm, &test::kNoRepeat}) {
+    SCOPED_TRACE(model->name);
+    Drawing drawing(Kind{"xterm-256color", true}, *model);
+    Screen s = firstScreen();
+    std::string first = drawing.draw(s, true);
+    EXPECT_NE(first.find(terminfo::bytes(Str::cursorReport)), std::string::npos)
+        << "the first frame asks";
+    EXPECT_FALSE(drawing.writer.awaitingReplies());
+    s.setWindow(1, 1, 80, 25);
+    s.gotoXY(10, 24);
+    s.writeText(std::string(60, '='));
+    std::string bytes = drawing.draw(s);
+    EXPECT_EQ(differences(drawing.terminal, s, drawing.table, true), "");
+    EXPECT_EQ(hasSequence(bytes, 'b'), model->repeats) << bytes.size() << " bytes";
+  }
+}
+
+// GNU screen under TERM=xterm-256color names itself: the field is drawn
+// again at once, and from then on nothing is erased in a colour.
+TEST(TerminfoWriter, ATerminalThatSaysItIsScreenIsDrawnAgainWithoutColouredErases) {
+  Drawing drawing(Kind{"xterm-256color", true}, test::kGnuScreen);
+  Screen s = firstScreen();
+  size_t first = drawing.draw(s, true).size();
+  EXPECT_GT(drawing.bytesSent, first) << "drawn again whole";
+  EXPECT_EQ(differences(drawing.terminal, s, drawing.table, true), "");
+  s.setWindow(1, 22, 80, 22);
+  s.setBackground(4);
+  s.clearWindow();
+  std::string bytes = drawing.draw(s);
+  EXPECT_EQ(differences(drawing.terminal, s, drawing.table, true), "");
+  EXPECT_FALSE(hasSequence(bytes, 'K'));
+  EXPECT_FALSE(hasSequence(bytes, 'X'));
 }
 
 // The lengths of the description's sequences, for what a change may cost.
@@ -489,13 +488,13 @@ class TerminfoWriterChange : public ::testing::TestWithParam<std::tuple<Kind, Ch
 TEST_P(TerminfoWriterChange, CostsNoMoreThanItsSequences) {
   const auto& [kind, change] = GetParam();
   Drawing drawing(kind);
-  auto& [d, table, writer] = drawing;
+  auto& d = drawing.terminal;
+  auto& table = drawing.table;
   ASSERT_TRUE(d.ok());
   Screen s = firstScreen();
-  d.show(writer.frame(s, true));
+  drawing.draw(s, true);
   change.change(s);
-  std::string bytes = writer.frame(s, false);
-  d.show(bytes);
+  std::string bytes = drawing.draw(s, false);
   EXPECT_EQ(differences(d, s, table, kind.unicode), "") << s.picture();
   EXPECT_LE(bytes.size(), change.most(sequenceCosts(60)));
 }
@@ -518,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TerminfoWriter, LeavesTheTerminalOutsideTheFieldInItsOwnColours) {
   for (auto [cols, rows] : {std::pair{80, 30}, std::pair{90, 25}}) {
     SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
-    Described d(Kind{"xterm-256color", true}, cols, rows);
+    test::EmulatedTerminal d("xterm-256color", true, test::kLibvterm, cols, rows);
     ASSERT_TRUE(d.ok());
     ColourTable table(ColourDepth::full256);
     TerminfoWriter writer(table, true, true, cols, rows);
@@ -534,31 +533,30 @@ TEST(TerminfoWriter, LeavesTheTerminalOutsideTheFieldInItsOwnColours) {
     EXPECT_EQ(differences(d, s, table, true), "");
     for (int y = 1; y <= rows; ++y)
       for (int x = y > Screen::kHeight ? 1 : Screen::kWidth + 1; x <= cols; ++x)
-        ASSERT_EQ(colourIndex(d.cell(x, y).bg, false), -1) << "(" << x << "," << y << ")";
+        ASSERT_EQ(d.cell(x, y).bg, -1) << "(" << x << "," << y << ")";
   }
 }
 
 // Where the description lacks what the writer needs, curses draws.
 TEST(TerminfoWriter, LeavesTerminalsWithoutCursorAddressingToCurses) {
-  Described d(Kind{"dumb", false});
+  test::EmulatedTerminal d("dumb", false);
   ASSERT_TRUE(d.ok());
   EXPECT_FALSE(TerminfoWriter::suits(ColourDepth::none));
 }
 
 TEST(TerminfoWriter, ParkingGivesTheNormalPenBack) {
-  Described d(Kind{"xterm-256color", true});
+  Drawing drawing(Kind{"xterm-256color", true});
+  auto& d = drawing.terminal;
   ASSERT_TRUE(d.ok());
-  ColourTable table(ColourDepth::full256);
-  TerminfoWriter writer(table, true, true, d.cols());
-  d.show(writer.frame(firstScreen(), true));
-  d.show(writer.park());
+  drawing.draw(firstScreen(), true);
+  d.show(drawing.writer.park());
   d.show("x");
-  VTermScreenCell after = d.cell(14, 14);  // where the cursor stood: the window's (5,3)
-  EXPECT_EQ(after.chars[0], U'x');
-  EXPECT_EQ(colourIndex(after.fg, true), -1);
-  EXPECT_EQ(colourIndex(after.bg, false), -1);
-  EXPECT_FALSE(after.attrs.bold);
-  EXPECT_FALSE(after.attrs.blink);
+  auto after = d.cell(14, 14);  // where the cursor stood: the window's (5,3)
+  EXPECT_EQ(after.ch, U'x');
+  EXPECT_EQ(after.fg, -1);
+  EXPECT_EQ(after.bg, -1);
+  EXPECT_FALSE(after.bold);
+  EXPECT_FALSE(after.blink);
 }
 
 }  // namespace
