@@ -77,6 +77,32 @@ inline ::testing::AssertionResult startGame(PtyTerminal& t, std::string_view tea
   return ::testing::AssertionSuccess();
 }
 
+// Three rounds from the first round's intro: rounds 1 and 2 end on the
+// end-round command; in round 3 team 1 loses 15 points on a word that is
+// not on the board, so team 2 wins and the bonus round follows.
+inline ::testing::AssertionResult playRoundsTeamTwoWins(PtyTerminal& t) {
+  auto fail = [&](const std::string& waitingFor) {
+    return ::testing::AssertionFailure() << "no \"" << waitingFor << "\"\n" << t.screenText();
+  };
+  for (const char* round : {"1", "2", "3"}) {
+    std::string intro = std::string("press ENTER to begin ROUND ") + round;
+    if (!t.waitForText(intro, 15000)) return fail(intro);
+    t.send("\r");
+    if (!t.waitForText("PUSH YOUR BUTTON", 15000)) return fail("PUSH YOUR BUTTON");
+    if (round[0] == '3') {
+      t.send("a");
+      if (!t.waitForText("ENTER WORD")) return fail("ENTER WORD");
+      t.send("zzzzz\r");
+      if (!t.waitForText("SCORE:-15", 15000)) return fail("SCORE:-15");
+      if (!t.waitForText("PUSH YOUR BUTTON", 15000)) return fail("PUSH YOUR BUTTON");
+    }
+    t.send(">");
+    std::string end = std::string("END OF ROUND ") + round;
+    if (!t.waitForText(end, 15000)) return fail(end);
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // The letters on the board: the centre box, screen rows 8-17, columns 30-50.
 // Only letters on their own background count (the board's cells; column 51
 // shows the box's cyan), so that text the round intro streamed into the box

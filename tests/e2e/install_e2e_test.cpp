@@ -237,23 +237,7 @@ TEST_F(InstalledTree, AnInstallUnderTheHomeFolderKeepsThePlayersTopTenTable) {
   {
     PtyTerminal t(installed("pentaflash-quick", env, local));
     ASSERT_TRUE(startGame(t, "ANN", "BOB"));
-    // Rounds 1 and 2 end on the end-round command; in round 3 ANN loses 15
-    // points on a word that is not on the board, so BOB wins.
-    for (const char* round : {"1", "2", "3"}) {
-      ASSERT_TRUE(t.waitForText(std::string("press ENTER to begin ROUND ") + round, 15000))
-          << t.screenText();
-      t.send("\r");
-      ASSERT_TRUE(t.waitForText("PUSH YOUR BUTTON", 15000)) << t.screenText();
-      if (round[0] == '3') {
-        t.send("a");
-        ASSERT_TRUE(t.waitForText("ENTER WORD")) << t.screenText();
-        t.send("zzzzz\r");
-        ASSERT_TRUE(t.waitForText("SCORE:-15", 15000)) << t.screenText();
-        ASSERT_TRUE(t.waitForText("PUSH YOUR BUTTON", 15000)) << t.screenText();
-      }
-      t.send(">");
-      ASSERT_TRUE(t.waitForText(std::string("END OF ROUND ") + round)) << t.screenText();
-    }
+    ASSERT_TRUE(playRoundsTeamTwoWins(t));
     // BOB's bonus round: three strikes, and BOB enters the table with 0.
     ASSERT_TRUE(t.waitForText("BOB, PRESS ENTER TO BEGIN YOUR BONUS ROUND...", 20000))
         << t.screenText();
