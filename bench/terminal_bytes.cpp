@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -102,7 +103,29 @@ std::vector<std::vector<Frame>> each(const std::vector<Frame>& frames) {
   return out;
 }
 
-std::vector<Kind> playOn(const std::string& term) {
+// Which of the sequences that some terminals do without the game sent, by
+// their final bytes: what the bytes above were drawn with.
+std::string sequencesSent(const std::string& bytes) {
+  struct Count {
+    const char* name;
+    const char* finals;
+    int n = 0;
+  } counts[] = {{"repeat (rep)", "b"},         {"insert/delete characters", "@P"},
+                {"insert/delete lines", "LM"}, {"scroll region", "r"},
+                {"erase (el, ech)", "KX"},     {"clear (ed)", "J"}};
+  for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= ';') ++j;
+    for (Count& c : counts)
+      if (j < bytes.size() && std::strchr(c.finals, bytes[j]) != nullptr) ++c.n;
+  }
+  std::string out;
+  for (const Count& c : counts)
+    out += (out.empty() ? "" : ", ") + std::string(c.name) + " " + std::to_string(c.n);
+  return out;
+}
+
+std::vector<Kind> playOn(const std::string& term, std::string& sent) {
   progress("bytes beside ncurses: a quick game on " + term);
   GameFolder folder;
   e2e::PtyOptions options = optionsFor(PENTAFLASH_QUICK_BIN, folder);
@@ -156,6 +179,7 @@ std::vector<Kind> playOn(const std::string& term) {
   auto status = t.waitExit(10000);
   if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
     throw Failure("pentaflash-quick on " + term + " ended with " + e2e::describeStatus(status));
+  sent = sequencesSent(t.received());
   for (const Kind& k : kinds)
     listFrames(term + " " + k.name, [&] {
       std::vector<Frame> all;
@@ -170,7 +194,8 @@ std::vector<Kind> playOn(const std::string& term) {
 void bytesBesideCurses() {
   section("Bytes to the terminal beside ncurses (the same change, the same terminal type)");
   for (const std::string term : {"xterm-256color", "screen", "linux"}) {
-    std::vector<Kind> kinds = playOn(term);
+    std::string sent;
+    std::vector<Kind> kinds = playOn(term, sent);
     for (const Kind& kind : kinds) {
       int64_t sent = 0, curses = 0;
       double worst = 0;
@@ -216,6 +241,9 @@ void bytesBesideCurses() {
               " × ncurses, worst " + (std::isinf(worst) ? "∞" : fixed(worst, 2)) + " ×",
           "each ≤ 1.0 × ncurses", "ncurses " + fixed(curses / n, 0) + " B", worst <= 1.0);
     }
+    // The terminal here is libvterm, which answers the first frame's
+    // questions as xterm does: the sequences the game uses by default.
+    add("Sequences sent over the game, " + term, sent, "report");
   }
 }
 
