@@ -21,6 +21,8 @@ const char* nameOf(Str cap) {
       return "clear";
     case Str::clearToEol:
       return "el";
+    case Str::clearToEos:
+      return "ed";
     case Str::cursorAddress:
       return "cup";
     case Str::cursorDown:

@@ -16,6 +16,7 @@ enum class Str {
   carriageReturn,  // cr
   clearScreen,     // clear
   clearToEol,      // el
+  clearToEos,      // ed
   cursorAddress,   // cup (row, column)
   cursorDown,      // cud1
   cursorLeft,      // cub1

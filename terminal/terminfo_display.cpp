@@ -45,8 +45,8 @@ void TerminfoDisplay::drawSizeRequest(const std::vector<std::string>& lines) {
   // writer knows nothing of what the terminal shows.
   writer_.park();
   using terminfo::Str;
-  std::string out = terminfo::bytes(Str::exitAttributes) + terminfo::bytes(Str::origPair) +
-                    terminfo::bytes(Str::clearScreen);
+  std::string out =
+      terminfo::bytes(Str::exitAttributes) + terminfo::bytes(Str::origPair) + writer_.clearing();
   int row = 0;
   for (const std::string& line : lines) {
     out += terminfo::bytes(Str::cursorAddress, row++, 0);

@@ -80,6 +80,7 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
   if (!terminfo::loaded()) return;
   caps_.sgr0 = terminfo::bytes(Str::exitAttributes);
   caps_.clear = terminfo::bytes(Str::clearScreen);
+  caps_.ed = terminfo::bytes(Str::clearToEos);
   caps_.el = terminfo::bytes(Str::clearToEol);
   caps_.cr = terminfo::bytes(Str::carriageReturn);
   caps_.cuf1 = terminfo::bytes(Str::cursorRight);
@@ -567,7 +568,7 @@ void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
   shown_.pen = Pen{};
   shown_.penKnown = true;
   if (clearBg >= 0) setPen(Look{U' ', -1, clearBg}, out, true);
-  out += caps_.clear;
+  out += clearing();
   shown_.cursorX = shown_.cursorY = 1;
   shown_.cursorKnown = true;
   shown_.looks.fill(Look{U' ', -1, clearBg});
@@ -735,6 +736,15 @@ std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
     return fromClear;
   }
   return out;
+}
+
+std::string TerminfoWriter::clearing() {
+  bool first = !clearedOnce_;
+  clearedOnce_ = true;
+  if (first || caps_.ed.empty()) return caps_.clear;
+  // The first cell a blank in the pen, everything after it erased, and
+  // the cursor home again.
+  return cursorTo(1, 1) + " " + caps_.ed + cursorTo(1, 1);
 }
 
 void TerminfoWriter::resized(int terminalCols, int terminalRows) {

@@ -60,6 +60,12 @@ class TerminfoWriter {
   // cursor left at wanted's. With everything (or when what the terminal
   // shows is unknown) it clears the terminal first and draws all the field.
   std::string frame(const Screen& wanted, bool everything);
+  // The bytes that clear the whole terminal, the cursor left at the top
+  // left; the pen as it stands. Only the first clear keeps what the
+  // terminal showed in a multiplexer's scrollback, as clear does: tmux
+  // keeps every screen cleared from its first cell, which the field is
+  // not (its first cell is written as a blank, the rest erased below).
+  std::string clearing();
   // The terminal has a new size: what it shows is unknown.
   void resized(int terminalCols, int terminalRows = Screen::kHeight);
   // The terminal answered the first frame's questions; true when what it
@@ -98,7 +104,7 @@ class TerminfoWriter {
 
   // The sequences without parameters, read from the description once.
   struct Caps {
-    std::string sgr0, clear, el, cr, cuf1, cub1, bold, reverse, blink, origPair;
+    std::string sgr0, clear, ed, el, cr, cuf1, cub1, bold, reverse, blink, origPair;
     std::string dch, ich;  // deleting and inserting one character (present or not)
     std::string dl1, il1;  // deleting and inserting one line (present or not)
     bool bce = false;
@@ -188,6 +194,7 @@ class TerminfoWriter {
   int terminalRows_ = Screen::kHeight;
   Caps caps_;
   Shown shown_;
+  bool clearedOnce_ = false;
   struct Probe {
     bool sent = false;
     bool awaitingType = false, awaitingPosition = false;

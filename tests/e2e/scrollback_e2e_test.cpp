@@ -89,6 +89,12 @@ TEST_P(TitleInTmux, AddsNothingToTheScrollbackInAMinute) {
   ASSERT_EQ(game.history(), "0") << "the pane had history before the title";
   t.pump(6500);  // a minute and more of the title on the game's clock
   EXPECT_EQ(game.history(), "0") << "after a minute of the title";
+  // A window made wider: the field is drawn again whole. (Made narrower,
+  // tmux itself rewraps the pane's lines, which is no drawing of the game.)
+  t.resize(25, 81);
+  t.pump(300);
+  ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS")) << t.screenText();
+  EXPECT_EQ(game.history(), "0") << "after the field was drawn again whole";
   t.send("!");
   auto status = t.waitExit(10000);
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);

@@ -400,6 +400,25 @@ TEST(TerminfoWriter, ATerminalThatSaysItIsScreenIsDrawnAgainWithoutColouredErase
   EXPECT_FALSE(hasSequence(bytes, 'X'));
 }
 
+// Only the first frame clears the screen as a whole: tmux keeps a screen
+// cleared so (from its first cell) in the pane's history, so a field drawn
+// again whole (after a resize) is erased from its second cell.
+TEST(TerminfoWriter, OnlyTheFirstFrameClearsTheScreenAsAWhole) {
+  Drawing drawing(Kind{"xterm-256color", true});
+  Screen s = firstScreen();
+  std::string clear = terminfo::bytes(Str::clearScreen);
+  EXPECT_NE(drawing.draw(s, true).find(clear), std::string::npos);
+  for (int again = 0; again < 2; ++again) {
+    s.setWindow(1, 1, 80, 25);
+    s.setBackground(again);
+    s.clearWindow();
+    s.writeText("AGAIN");
+    std::string bytes = drawing.draw(s, true);
+    EXPECT_EQ(bytes.find(clear), std::string::npos);
+    EXPECT_EQ(differences(drawing.terminal, s, drawing.table, true), "") << s.picture();
+  }
+}
+
 // The lengths of the description's sequences, for what a change may cost.
 struct SequenceCosts {
   size_t move, pen, el, ech, rep;
