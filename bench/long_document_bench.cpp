@@ -2,13 +2,16 @@
 // How long the viewer takes over a long document: from its start in a
 // pseudo-terminal until the document's last line shows, for a document of
 // LINES lines and one of a fifth as many (the cost of a line should not
-// grow with the document), beside the same documents read by the text-file
-// reader alone in this process, which is the least any viewer could take.
-// Runs interleaved, five of each; median and worst.
+// grow with the document), beside `cat FILE >/dev/null` of the same
+// document, which reads it and does nothing else. Runs interleaved, 11 of
+// each; median and worst, their ratios and the verdict of the goal: the
+// viewer within 3 times cat's time, at the median and at the worst.
 //
 // Usage: long_document_bench [LINES]   (default 5,000,000)
 // BASELINE_SHOWDOCS names another build's viewer to run in turn with this
 // one, for a side-by-side comparison.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "files/text_file.h"
 #include "process_watch.h"
 #include "pty_terminal.h"
 
@@ -29,7 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using pf::bench::clockMs;
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 11;
+// The goal: the viewer within this many times cat's time.
+constexpr double kGoalRatio = 3.0;
 
 struct Stats {
   double median, worst;
@@ -89,20 +93,28 @@ double showdocsMs(const std::string& program, const DocumentFolder& folder, long
   return ms;
 }
 
-// Milliseconds to read the document line by line as the viewer does, with
-// nothing shown.
-double readingMs(const DocumentFolder& folder) {
+// Milliseconds from starting `cat FILE` with its output to /dev/null until it
+// has ended.
+double catMs(const DocumentFolder& folder) {
+  const std::string file = (folder.path / "readme.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>("cat"), const_cast<char*>(file.c_str()), nullptr};
   double start = clockMs();
-  pf::TextFile file;
-  file.assign((folder.path / "readme.txt").string());
-  file.openRead();
-  size_t characters = 0;
-  do {
-    characters += file.readLine(255).size();
-  } while (!file.eof());
-  file.close();
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0) {
+    std::fprintf(stderr, "cannot run cat\n");
+    std::exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
   double ms = clockMs() - start;
-  if (characters == 0) std::exit(1);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "cat failed\n");
+    std::exit(1);
+  }
   return ms;
 }
 
@@ -119,32 +131,37 @@ int main(int argc, char** argv) {
   const char* baseline = std::getenv("BASELINE_SHOWDOCS");
   std::printf("| figure (%d runs each, interleaved) | median | worst |\n| --- | --- | --- |\n",
               kRuns);
+  bool met = true;
   for (long n : {lines / 5, lines}) {
     std::fprintf(stderr, "writing a %ld-line document\n", n);
     DocumentFolder folder(n);
-    std::vector<double> shown, read, base;
+    std::vector<double> shown, cat, base;
     for (int run = 0; run < kRuns; ++run) {
       std::fprintf(stderr, "%ld lines, run %d\n", n, run + 1);
-      read.push_back(readingMs(folder));
+      cat.push_back(catMs(folder));
       shown.push_back(showdocsMs(SHOWDOCS_BIN, folder, n));
       if (baseline) base.push_back(showdocsMs(baseline, folder, n));
     }
-    Stats s = statsOf(shown), r = statsOf(read);
+    Stats s = statsOf(shown), c = statsOf(cat);
     std::string size = std::to_string(n) + " lines";
     std::printf("| showdocs, %s: start to last page | %s ms | %s ms |\n", size.c_str(),
                 fixed(s.median, 0).c_str(), fixed(s.worst, 0).c_str());
     std::printf("| the same per million lines | %s ms | %s ms |\n",
                 fixed(s.median * 1e6 / n, 0).c_str(), fixed(s.worst * 1e6 / n, 0).c_str());
-    std::printf("| reading it alone (text-file reader, nothing shown) | %s ms | %s ms |\n",
-                fixed(r.median, 0).c_str(), fixed(r.worst, 0).c_str());
-    std::printf("| showdocs / reading alone, median and worst | %s | %s |\n",
-                fixed(s.median / r.median, 2).c_str(), fixed(s.worst / r.worst, 2).c_str());
+    std::printf("| cat of the document to /dev/null | %s ms | %s ms |\n",
+                fixed(c.median, 0).c_str(), fixed(c.worst, 0).c_str());
+    std::printf("| showdocs / cat, median and worst | %s | %s |\n",
+                fixed(s.median / c.median, 2).c_str(), fixed(s.worst / c.worst, 2).c_str());
     if (baseline) {
       Stats b = statsOf(base);
       std::printf("| baseline showdocs (%s) | %s ms | %s ms |\n", baseline,
                   fixed(b.median, 0).c_str(), fixed(b.worst, 0).c_str());
-      std::printf("| baseline / this build | %s | |\n", fixed(b.median / s.median, 2).c_str());
+      std::printf("| baseline / cat, median and worst | %s | %s |\n",
+                  fixed(b.median / c.median, 2).c_str(), fixed(b.worst / c.worst, 2).c_str());
     }
+    if (n == lines) met = s.median <= kGoalRatio * c.median && s.worst <= kGoalRatio * c.worst;
   }
+  std::printf("\nshowdocs over %ld lines within %.0fx cat at the median and at the worst: %s\n",
+              lines, kGoalRatio, met ? "met" : "not met");
   return 0;
 }

@@ -8,10 +8,14 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "files/file_names.h"
 #include "files/in_place_write.h"
+#include "files/last_lines.h"
+#include "files/line_reader.h"
 #include "files/replacement_target.h"
 #include "files/rewrite_lock.h"
 #include "files/rewrite_test_hook.h"
@@ -26,7 +30,7 @@ void (*rewriteTestHook)(RewriteStage) = nullptr;
 
 namespace {
 
-constexpr char kEndOfFile = 26;
+// Bytes gathered before they are handed to the temporary file.
 constexpr size_t kBufferSize = 65536;
 
 // Blanks, control characters and line ends: what separates numbers.
@@ -53,11 +57,10 @@ struct TextFile::Impl {
   // Writing over the old file itself (fd is the old file's): the whole
   // content is kept in buffer until close.
   bool inPlace = false;
-  // Reading: bytes of the file from offset `pos` to `buffer.size()`.
+  // Reading: the file's text, line by line.
+  std::optional<LineReader> reader;
   // Writing: bytes not yet handed to the temporary file.
   std::string buffer;
-  size_t pos = 0;
-  bool physicalEnd = false;
 
   ~Impl() { abandon(); }
 
@@ -70,9 +73,8 @@ struct TextFile::Impl {
     target = ReplacementTarget{};
     temp.clear();
     inPlace = false;
+    reader.reset();
     buffer.clear();
-    pos = 0;
-    physicalEnd = false;
   }
 
   // Writing: the old file, open as oldFd, is to be written over at close.
@@ -95,31 +97,22 @@ struct TextFile::Impl {
     fail(code, operation, name);
   }
 
-  // Reading: makes at least one byte available unless the file has ended.
-  bool fill(const std::string& name) {
-    if (pos < buffer.size()) return true;
-    if (physicalEnd) return false;
-    buffer.resize(kBufferSize);
-    pos = 0;
-    for (;;) {
-      ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        int err = errno;
-        failWith(errorNumberFor(err, ioerror::kDiskRead, path), "read", name);
-      }
-      buffer.resize(static_cast<size_t>(n));
-      if (n == 0) physicalEnd = true;
-      return n > 0;
-    }
+  // Reading: starts reading the file open as fd.
+  void startReading(UniqueFd opened) {
+    fd = std::move(opened);
+    reader.emplace(fd.get());
+    mode = Mode::reading;
   }
 
-  // Reading: the next byte without taking it; -1 at the end of the file,
-  // which byte 26 also marks.
-  int peek(const std::string& name) {
-    if (!fill(name)) return -1;
-    char c = buffer[pos];
-    return c == kEndOfFile ? -1 : static_cast<unsigned char>(c);
+  // Reading: what `read` gives from the file's reader; a failed read ends
+  // the reading with its run-time error.
+  template <typename Read>
+  auto reading(const std::string& name, Read&& read) {
+    try {
+      return read(*reader);
+    } catch (const ReadFailure& failure) {
+      failWith(errorNumberFor(failure.err, ioerror::kDiskRead, path), "read", name);
+    }
   }
 
   void flush(const std::string& name) {
@@ -158,8 +151,7 @@ void TextFile::openRead() {
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
     fail(ioerror::kAccessDenied, "open", name_);
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  f.fd = std::move(fd);
-  f.mode = Impl::Mode::reading;
+  f.startReading(std::move(fd));
 }
 
 void TextFile::openRead(const RewriteLock& lock) {
@@ -172,8 +164,7 @@ void TextFile::openRead(const RewriteLock& lock) {
   if (!fd.valid()) fail(errorNumberFor(errno, ioerror::kAccessDenied, {}), "open", name_);
   if (::lseek(fd.get(), 0, SEEK_SET) != 0)
     fail(errorNumberFor(errno, ioerror::kDiskRead, {}), "open", name_);
-  f.fd = std::move(fd);
-  f.mode = Impl::Mode::reading;
+  f.startReading(std::move(fd));
 }
 
 namespace {
@@ -305,61 +296,59 @@ void TextFile::close() {
   f.abandon();
 }
 
-bool TextFile::eof() {
+void TextFile::checkReading() const {
   if (!isOpen() || impl_->mode != Impl::Mode::reading)
     fail(ioerror::kNotOpenForInput, "read", name_);
-  return impl_->peek(name_) < 0;
+}
+
+bool TextFile::eof() {
+  checkReading();
+  return impl_->reading(name_, [](LineReader& r) { return r.atEnd(); });
 }
 
 std::string TextFile::readLine(size_t maxLen) {
-  if (!isOpen() || impl_->mode != Impl::Mode::reading)
-    fail(ioerror::kNotOpenForInput, "read", name_);
-  Impl& f = *impl_;
-  std::string line;
-  for (int c; (c = f.peek(name_)) >= 0;) {
-    ++f.pos;
-    if (c == '\r') {
-      if (f.peek(name_) == '\n') ++f.pos;
-      break;
-    }
-    if (c == '\n') break;
-    if (line.size() < maxLen) line.push_back(static_cast<char>(c));
-  }
-  return line;
+  checkReading();
+  return impl_->reading(name_, [&](LineReader& r) { return std::string(r.takeLine(maxLen).text); });
+}
+
+void TextFile::readLastLines(LastLines& last) {
+  checkReading();
+  impl_->reading(name_, [&](LineReader& r) { r.takeLastLines(last); });
 }
 
 int16_t TextFile::readNumber() {
-  if (!isOpen() || impl_->mode != Impl::Mode::reading)
-    fail(ioerror::kNotOpenForInput, "read", name_);
+  checkReading();
   Impl& f = *impl_;
-  int c;
-  while ((c = f.peek(name_)) >= 0 && isSeparator(c)) ++f.pos;
-  if (c < 0) return 0;
-  // The number is the text up to the next blank, control character or line
-  // end; all of it must be an optional sign and decimal digits that fit in
-  // 16 bits.
-  bool negative = false;
-  bool valid = true;
-  int digits = 0;
-  long value = 0;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    ++f.pos;
-  }
-  while ((c = f.peek(name_)) >= 0 && !isSeparator(c)) {
-    ++f.pos;
-    if (c < '0' || c > '9') {
-      valid = false;
-    } else if (valid) {
-      ++digits;
-      value = value * 10 + (c - '0');
-      if (value > 32768) valid = false;
+  return f.reading(name_, [&](LineReader& r) {
+    int c;
+    while ((c = r.peek()) >= 0 && isSeparator(c)) r.skip();
+    if (c < 0) return int16_t{0};
+    // The number is the text up to the next blank, control character or
+    // line end; all of it must be an optional sign and decimal digits that
+    // fit in 16 bits.
+    bool negative = false;
+    bool valid = true;
+    int digits = 0;
+    long value = 0;
+    if (c == '+' || c == '-') {
+      negative = c == '-';
+      r.skip();
     }
-  }
-  if (negative) value = -value;
-  if (!valid || digits == 0 || value > 32767)
-    f.failWith(ioerror::kInvalidNumber, "number read", name_);
-  return static_cast<int16_t>(value);
+    while ((c = r.peek()) >= 0 && !isSeparator(c)) {
+      r.skip();
+      if (c < '0' || c > '9') {
+        valid = false;
+      } else if (valid) {
+        ++digits;
+        value = value * 10 + (c - '0');
+        if (value > 32768) valid = false;
+      }
+    }
+    if (negative) value = -value;
+    if (!valid || digits == 0 || value > 32767)
+      f.failWith(ioerror::kInvalidNumber, "number read", name_);
+    return static_cast<int16_t>(value);
+  });
 }
 
 void TextFile::write(std::string_view text) {

@@ -42,6 +42,7 @@
 
 namespace pf {
 
+class LastLines;
 class RewriteLock;
 
 class TextFile {
@@ -90,6 +91,13 @@ class TextFile {
   // blank, control character or line end, and a value outside
   // -32768..32767. The rest of the line stays to be read.
   int16_t readNumber();
+  // Reads every line left, as readLine(last.maxLen()) would one after
+  // another until eof() (at least one line, so an empty file gives one
+  // empty line), and keeps the last of them in `last`: for a reader that
+  // needs only the end of a text, at about the cost of reading the file.
+  // A failed read ends the program as any read does, with `last` holding
+  // the lines read before it.
+  void readLastLines(LastLines& last);
 
   void write(std::string_view text);
   void writeNumber(long value);
@@ -97,6 +105,7 @@ class TextFile {
 
  private:
   struct Impl;
+  void checkReading() const;
   // openWrite; locked: the file the rewrite must replace, when under a lock.
   void openWriteOf(const struct stat* locked);
   std::string name_;

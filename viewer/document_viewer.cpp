@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/document_viewer.h"
 
-#include <algorithm>
-#include <array>
-#include <string>
-
 #include "console/kit.h"
+#include "files/last_lines.h"
 #include "files/text_file.h"
 
 namespace pf {
@@ -16,7 +13,7 @@ constexpr size_t kLongestLine = 255;
 // Every line takes at least one row, and its line end leaves the cursor on
 // the row below it: at most this many of the last lines are above the
 // cursor's row, and nothing written before them is left on the screen.
-constexpr long kLinesInView = Screen::kHeight - 1;
+constexpr size_t kLinesInView = Screen::kHeight - 1;
 
 }  // namespace
 
@@ -29,25 +26,19 @@ constexpr long kLinesInView = Screen::kHeight - 1;
 // last screenful is ever seen: the document is read through, keeping its
 // last lines, and only those are written. The screen ends as it would had
 // every line been written, without the cost of scrolling each line through
-// it.
+// it, and the lines passed over cost only the search for their ends.
 void viewDocument(Console& con, std::string_view fileName, std::string_view header) {
   TextFile file;
   file.assign(fileName);
   file.openRead();
   con.writeLine(header);
-  std::array<std::string, kLinesInView> last;  // the last lines read, round in turn
-  long lines = 0;
+  LastLines last(kLinesInView, kLongestLine);
   auto writeLastLines = [&] {
-    for (long line = std::max(0L, lines - kLinesInView); line < lines; ++line)
-      con.writeLine(last[line % kLinesInView]);
+    for (size_t i = 0; i < last.size(); ++i) con.writeLine(last[i]);
   };
   try {
-    // The test comes after the line is read: an empty document still shows
-    // one empty line.
-    do {
-      last[lines % kLinesInView] = file.readLine(kLongestLine);
-      ++lines;
-    } while (!file.eof());
+    // An empty document still shows one empty line.
+    file.readLastLines(last);
   } catch (...) {
     writeLastLines();  // a failed read leaves the screen as it had come to be
     throw;

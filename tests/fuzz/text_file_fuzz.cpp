@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: the text-file reader. The first byte of the input chooses how
 // the rest, written to a file, is read: line by line with one text capacity
-// (checked against the plain reading of the conventions), or as a mix of
-// line, number and end-of-file reads (checked for what each may give).
+// (checked against the plain reading of the conventions) and then for its
+// last lines alone, or as a mix of line, number and end-of-file reads
+// (checked for what each may give).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "files/last_lines.h"
 #include "files/runtime_error.h"
 #include "files/text_file.h"
 #include "fuzz/fuzz_file.h"
@@ -27,6 +30,22 @@ void readAsLines(const std::string& path, const std::string& bytes, size_t maxLe
   while (!f.eof()) lines.push_back(f.readLine(maxLen));
   f.close();
   check(lines == pf::test::expectedLines(bytes, maxLen));
+}
+
+// The last `count` lines, read in one go: the last of the lines that reading
+// line by line gives (one empty line for an empty text).
+void readLastLines(const std::string& path, const std::string& bytes, size_t maxLen, size_t count) {
+  pf::TextFile f;
+  f.assign(path);
+  f.openRead();
+  pf::LastLines last(count, maxLen);
+  f.readLastLines(last);
+  check(f.eof());
+  f.close();
+  std::vector<std::string> all = pf::test::expectedLines(bytes, maxLen);
+  if (all.empty()) all.push_back("");
+  check(last.size() == std::min(all.size(), count));
+  for (size_t i = 0; i < last.size(); ++i) check(last[i] == all[all.size() - last.size() + i]);
 }
 
 void readMixed(const std::string& path, size_t size, uint8_t choice) {
@@ -66,9 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path =
       pf::test::writeFuzzFile("f", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) +
       "/f";
-  if (choice < 128)
+  if (choice < 128) {
     readAsLines(path, bytes, choice % 2 ? 255 : choice % 16);
-  else
+    readLastLines(path, bytes, choice % 2 ? 255 : choice % 16, 1 + choice % 30);
+  } else
     readMixed(path, bytes.size(), choice);
   return 0;
 }
