@@ -574,6 +574,53 @@ std::vector<std::string> SshServer::clientOptions(const std::string& identity,
           "-i", identity};
 }
 
+// --- a shell in a terminal window
+
+ShellWindow::ShellWindow(const ScratchFolder& folder, const std::vector<std::string>& env)
+    : socket_(folder / "shell.tmux") {
+  std::vector<std::string> args = {"new-session", "-d", "-x", "80",
+                                   "-y",          "25", "-c", folder.path()};
+  for (const std::string& setting : env) args.insert(args.end(), {"-e", setting});
+  // Its own start file, which only sets the prompt.
+  writeFile(folder / "shell.rc", "PS1='shell$ '\n");
+  args.push_back("bash --noprofile --rcfile " + (folder / "shell.rc") + " -i");
+  open_ = tmux(args).status == 0;
+  if (!open_ || !waitFor("shell$")) throw std::runtime_error("no shell in tmux: " + screen());
+}
+
+ShellWindow::~ShellWindow() { close(); }
+
+RunResult ShellWindow::tmux(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {"tmux", "-S", socket_, "-f", "/dev/null"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv, 10000, {"TMUX="});
+}
+
+void ShellWindow::type(const std::string& text) const {
+  tmux({"send-keys", "-l", text});
+  tmux({"send-keys", "Enter"});
+}
+
+std::string ShellWindow::screen() const { return tmux({"capture-pane", "-p"}).output; }
+
+bool ShellWindow::waitFor(const std::string& text, int timeoutMs) const {
+  return eventually([&] { return screen().find(text) != std::string::npos; }, timeoutMs);
+}
+
+bool ShellWindow::alternateScreen() const {
+  return tmux({"display-message", "-p", "#{alternate_on}"}).output == "1\n";
+}
+
+pid_t ShellWindow::shellPid() const {
+  RunResult pid = tmux({"display-message", "-p", "#{pane_pid}"});
+  return pid.status == 0 ? static_cast<pid_t>(std::stol(pid.output)) : 0;
+}
+
+void ShellWindow::close() {
+  if (open_) tmux({"kill-server"});
+  open_ = false;
+}
+
 std::string joinedRows(const e2e::PtyTerminal& terminal) {
   std::string joined;
   for (int y = 1; y <= terminal.rows(); ++y) joined += terminal.row(y);

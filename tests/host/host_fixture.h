@@ -186,6 +186,34 @@ class SshServer {
   pid_t pid_ = -1;
 };
 
+// An interactive bash in the window of a tmux server of the test's own, as
+// a host's own terminal and shell: commands are typed into it, and closing
+// the window hangs the shell up, which then hangs up its jobs, as a shell
+// in a terminal window that is closed does.
+class ShellWindow {
+ public:
+  // env: settings for the shell (NAME=VALUE).
+  ShellWindow(const ScratchFolder& folder, const std::vector<std::string>& env);
+  ~ShellWindow();
+  ShellWindow(const ShellWindow&) = delete;
+  ShellWindow& operator=(const ShellWindow&) = delete;
+  // Types the text and Enter.
+  void type(const std::string& text) const;
+  // What the window shows, one line per row.
+  std::string screen() const;
+  bool waitFor(const std::string& text, int timeoutMs = 10000) const;
+  // Whether the window is on its alternate screen.
+  bool alternateScreen() const;
+  pid_t shellPid() const;
+  // Closes the window, with the shell's terminal.
+  void close();
+
+ private:
+  RunResult tmux(const std::vector<std::string>& args) const;
+  std::string socket_;
+  bool open_ = false;
+};
+
 // The first process below pid whose command line holds part (0: none).
 pid_t findBelow(pid_t pid, const std::string& part);
 

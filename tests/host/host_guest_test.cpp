@@ -610,7 +610,8 @@ TEST_F(HostWithGuests, AHostKilledOutrightIsCleanedUpByTheNextRun) {
   pid_t firstServer = server;
   pid_t firstGame = game;
   std::vector<std::string> firstFolders = host_->sessionFolders();
-  ::kill(host_->terminal().programPid(), SIGKILL);
+  // The host command and what would end its session, at once.
+  ::kill(-host_->terminal().programPid(), SIGKILL);
   ASSERT_TRUE(host_->terminal().waitExit(10000).has_value());
   ASSERT_TRUE(contains(readFile(server_->authorizedKeys()), "pentaflash-host="))
       << "nothing to clean up";
