@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "repaint_cost.h"
 
@@ -37,17 +38,29 @@ class CursesPeer {
   CursesPeer& operator=(const CursesPeer&) = delete;
 
   // The bytes of a curses program's first refresh that shows the picture:
-  // everything it sends from its start, the clearing included.
-  static size_t firstFrame(const std::string& term, Blanks blanks, const Picture& after);
+  // everything it sends from its start, the clearing included; sent, when
+  // given, gets them.
+  static size_t firstFrame(const std::string& term, Blanks blanks, const Picture& after,
+                           std::string* sent = nullptr);
   // The bytes of the refresh that brings the terminal from before to after.
   size_t change(const Picture& before, const Picture& after);
   // The bytes of a whole repaint of after, as after a change of the
   // window's size, the terminal showing before.
   size_t repaint(const Picture& before, const Picture& after);
+  // The bytes of the refresh from before to after and of the end of curses
+  // (endwin), which gives the terminal back; the peer draws no more.
+  size_t leave(const Picture& before, const Picture& after);
+  // The type's sequences that hide and show the cursor (civis, cnorm,
+  // cvvis), which a curses program sends when it sets the cursor's
+  // visibility and the peer never does.
+  std::vector<std::string> cursorVisibility() const;
+  // The bytes that the last change, repaint or leave sent.
+  std::string lastSent() const;
 
  private:
   void draw(const Picture& p);
   size_t written() const;
+  std::string sentSince(size_t from) const;
   short pairFor(int fg, int bg);
 
   std::string term_;
@@ -55,7 +68,23 @@ class CursesPeer {
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;
   ::screen* screen_ = nullptr;
+  size_t lastFrom_ = 0;  // where the last change, repaint or leave began in the file
+  bool left_ = false;
   std::map<std::pair<int, int>, short> pairs_;
 };
+
+struct Recording;
+
+// What ncurses sends for each write of a recording, as the bytes: ncurses
+// shown each picture cell by cell on a curses screen of the recording's
+// terminal type that follows the whole recording (a program's first
+// refresh for its first write, a whole repaint after a change of size, the
+// end of curses with its last), for each write the least of the ways to
+// draw blanks.
+std::vector<std::string> cursesFrames(const Recording& r);
+
+// Bytes to the terminal as text: control characters as escapes (\E for
+// escape, \xNN for the others), the rest as sent.
+std::string escaped(const std::string& bytes);
 
 }  // namespace pf::bench

@@ -15,6 +15,7 @@ struct Row {
   std::string figure, measured, target, baseline, verdict;
 };
 std::vector<Row> table;
+std::vector<std::string> afterTable;
 
 // Characters, not bytes: the table holds a few non-ASCII signs.
 size_t shownWidth(const std::string& text) {
@@ -31,6 +32,8 @@ void add(const std::string& figure, const std::string& measured, const std::stri
   std::string verdict = met ? (*met ? "met" : "MISSED") : "";
   table.push_back({figure, measured, target, baseline, verdict});
 }
+
+void addAfterTable(const std::string& line) { afterTable.push_back(line); }
 
 void printTable() {
   const std::vector<std::string> heads = {"Figure", "Measured", "Target", "Baseline", "Verdict"};
@@ -54,6 +57,8 @@ void printTable() {
   for (size_t w : width) rule.push_back(std::string(w, '-'));
   line(rule);
   for (const Row& r : table) line(fields(r));
+  if (!afterTable.empty()) std::cout << "\n";
+  for (const std::string& l : afterTable) std::cout << l << "\n";
 }
 
 void progress(const std::string& what) { std::cerr << "bench: " << what << std::endl; }

@@ -14,7 +14,11 @@ void section(const std::string& title);
 // A figure; met, when given, says whether it meets its target.
 void add(const std::string& figure, const std::string& measured, const std::string& target = "",
          const std::string& baseline = "", std::optional<bool> met = std::nullopt);
-// The table so far, as Markdown, on standard output.
+// A line printed after the table: what does not fit in a row, such as a
+// list of the frames that miss a target.
+void addAfterTable(const std::string& line);
+// The table so far, as Markdown, on standard output, and then the lines
+// that follow it.
 void printTable();
 
 // One line of progress on standard error.

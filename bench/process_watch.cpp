@@ -117,8 +117,8 @@ void ThreadLedger::sample() {
   if (now.empty()) return;  // the process has gone: keep what was last seen
   lastMs_ = clockMs();
   for (const auto& [tid, usage] : now) {
-    auto seen =
-        std::find_if(last_.begin(), last_.end(), [id = tid](const auto& e) { return e.first == id; });
+    auto seen = std::find_if(last_.begin(), last_.end(),
+                             [id = tid](const auto& e) { return e.first == id; });
     if (seen == last_.end()) {
       last_.emplace_back(tid, usage);
     } else {
@@ -186,33 +186,50 @@ std::vector<Frame> Watch::record(double durationMs,
   Frame frame;
   int64_t frameStart = 0;
   double lastChange = 0;
+  // Takes in what has arrived; true when anything had.
+  auto arrived = [&](double now) {
+    int64_t w = static_cast<int64_t>(t_.bytesReceived());
+    if (w == written) return false;
+    if (!inFrame) {
+      inFrame = true;
+      frame = Frame{};
+      frame.firstMs = now;
+      frame.cpuAtFirstNs = cpuNs(pid_);
+      frameStart = written;
+    }
+    written = w;
+    lastChange = now;
+    return true;
+  };
+  auto close = [&] {
+    frame.lastMs = lastChange;
+    frame.bytes = written - frameStart;
+    frame.offset = frameStart;
+    frame.cpuAfterNs = cpuNs(pid_);
+    frame.before = std::move(shown);
+    frame.after = pictureOf(t_);
+    shown = frame.after;
+    frames.push_back(std::move(frame));
+    inFrame = false;
+  };
   for (;;) {
     t_.pump(0);
     sampleLedger();
     double now = clockMs();
-    if (cpuNs(pid_) < 0) break;  // the program has gone
-    int64_t w = static_cast<int64_t>(t_.bytesReceived());
-    if (w != written) {
-      if (!inFrame) {
-        inFrame = true;
-        frame = Frame{};
-        frame.firstMs = now;
-        frame.cpuAtFirstNs = cpuNs(pid_);
-        frameStart = written;
-      }
-      written = w;
-      lastChange = now;
-    } else if (inFrame && now - lastChange >= kQuietMs) {
+    if (cpuNs(pid_) < 0) {
+      // The program has gone: what it sent last is a whole frame.
       t_.pump(0);
-      frame.lastMs = lastChange;
-      frame.bytes = written - frameStart;
-      frame.cpuAfterNs = cpuNs(pid_);
-      frame.before = std::move(shown);
-      frame.after = pictureOf(t_);
-      shown = frame.after;
-      frames.push_back(std::move(frame));
-      inFrame = false;
-      if (stop && stop(frames)) break;
+      arrived(now);
+      if (inFrame) close();
+      break;
+    }
+    // A frame has ended after a quiet, unless a last read finds more.
+    if (!arrived(now) && inFrame && now - lastChange >= kQuietMs) {
+      t_.pump(0);
+      if (!arrived(now)) {
+        close();
+        if (stop && stop(frames)) break;
+      }
     }
     if (!inFrame && now >= deadline) break;
     std::this_thread::sleep_for(std::chrono::microseconds(100));

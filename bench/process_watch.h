@@ -60,6 +60,7 @@ struct Frame {
   double firstMs = 0;        // the first byte's arrival
   double lastMs = 0;         // the last byte's arrival
   int64_t bytes = 0;         // as the terminal received them
+  int64_t offset = 0;        // where they start among all the terminal received
   int64_t cpuAtFirstNs = 0;  // the program's CPU time when the frame began
   int64_t cpuAfterNs = 0;    // ... and once it had ended
   Picture before, after;

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "curses_cross_check.h"
 #include "figure_table.h"
 #include "key_latency.h"
 #include "pause_tone_timing.h"
@@ -18,6 +19,7 @@
 #include "startup_memory.h"
 #include "terminal_bytes.h"
 #include "waiting_cpu.h"
+#include "whole_game_bytes.h"
 
 int main() {
   using namespace pf::bench;
@@ -57,7 +59,8 @@ int main() {
     addQuickKeyLatency(g);
     addQuickTerminalBytes(g);
   });
-  attempt("bytes beside ncurses", [] { bytesBesideCurses(); });
+  attempt("bytes: whole games beside ncurses", [] { wholeGamesBesideCurses(); });
+  attempt("bytes: the ncurses replayer beside nano", [] { cursesBesideNano(); });
   attempt("tones and holds", [] { tonesAndHold(); });
   attempt("simulation", [] { simulation(); });
   section("Start-up and memory");

@@ -4,10 +4,11 @@
 # programs in a pseudo-terminal (CPU and wakeups while waiting, per thread;
 # bytes to the terminal; pause and tone timing; key latency; first paint
 # beside nano, vim.tiny, less and boggle, instructions from start to quit,
-# bytes beside ncurses on three terminal types and peak memory beside less,
-# measured in the same run) and
-# whole simulated games. Prints one table, each figure beside its target.
-# Takes about five minutes, most of it real pauses of the standard pace.
+# every frame of whole scripted games beside ncurses on three terminal types
+# (the ncurses replayer checked against nano) and peak memory beside less,
+# measured in the same run) and whole simulated games. Prints one table,
+# each figure beside its target, then the frames that miss their target.
+# Takes about twelve minutes, most of it real pauses of the standard pace.
 # BENCH_VERBOSE=1 lists every frame on standard error; BENCH_ONLY=standard,
 # quick,bytes,tones,simul,start,viewe runs only those parts.
 set -euo pipefail
