@@ -145,17 +145,17 @@ int main(int argc, char** argv) {
     Stats s = statsOf(shown), c = statsOf(cat);
     std::string size = std::to_string(n) + " lines";
     std::printf("| showdocs, %s: start to last page | %s ms | %s ms |\n", size.c_str(),
-                fixed(s.median, 0).c_str(), fixed(s.worst, 0).c_str());
+                fixed(s.median, 1).c_str(), fixed(s.worst, 1).c_str());
     std::printf("| the same per million lines | %s ms | %s ms |\n",
-                fixed(s.median * 1e6 / n, 0).c_str(), fixed(s.worst * 1e6 / n, 0).c_str());
+                fixed(s.median * 1e6 / n, 1).c_str(), fixed(s.worst * 1e6 / n, 1).c_str());
     std::printf("| cat of the document to /dev/null | %s ms | %s ms |\n",
-                fixed(c.median, 0).c_str(), fixed(c.worst, 0).c_str());
+                fixed(c.median, 1).c_str(), fixed(c.worst, 1).c_str());
     std::printf("| showdocs / cat, median and worst | %s | %s |\n",
                 fixed(s.median / c.median, 2).c_str(), fixed(s.worst / c.worst, 2).c_str());
     if (baseline) {
       Stats b = statsOf(base);
       std::printf("| baseline showdocs (%s) | %s ms | %s ms |\n", baseline,
-                  fixed(b.median, 0).c_str(), fixed(b.worst, 0).c_str());
+                  fixed(b.median, 1).c_str(), fixed(b.worst, 1).c_str());
       std::printf("| baseline / cat, median and worst | %s | %s |\n",
                   fixed(b.median / c.median, 2).c_str(), fixed(b.worst / c.worst, 2).c_str());
     }

@@ -18,7 +18,10 @@ constexpr char kEndOfFile = 26;
 
 }  // namespace
 
-LineReader::LineReader(int fd) : fd_(fd), block_(std::make_unique<char[]>(kBlockBytes)) {}
+// The block is not cleared first: a short file touches only the memory its
+// bytes are read into.
+LineReader::LineReader(int fd)
+    : fd_(fd), block_(std::make_unique_for_overwrite<char[]>(kBlockBytes)) {}
 
 bool LineReader::refill() {
   if (finished_) return false;
