@@ -35,14 +35,33 @@ const AlsaAudioLibrary* loadAlsaAudioLibrary(const char* name) {
   void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return nullptr;
   AlsaAudioLibrary found;
-  bool complete =
-      find(handle, "snd_lib_error_set_handler", found.setErrorHandler) &&
-      find(handle, "snd_pcm_open", found.open) &&
-      find(handle, "snd_pcm_set_params", found.setParams) &&
-      find(handle, "snd_pcm_get_params", found.getParams) &&
-      find(handle, "snd_pcm_writei", found.writei) &&
-      find(handle, "snd_pcm_recover", found.recover) && find(handle, "snd_pcm_drop", found.drop) &&
-      find(handle, "snd_pcm_prepare", found.prepare) && find(handle, "snd_pcm_close", found.close);
+  bool complete = find(handle, "snd_lib_error_set_handler", found.setErrorHandler) &&
+                  find(handle, "snd_pcm_open", found.open) &&
+                  find(handle, "snd_pcm_open_lconf", found.openWithConfiguration) &&
+                  find(handle, "snd_pcm_set_params", found.setParams) &&
+                  find(handle, "snd_pcm_get_params", found.getParams) &&
+                  find(handle, "snd_pcm_writei", found.writei) &&
+                  find(handle, "snd_pcm_recover", found.recover) &&
+                  find(handle, "snd_pcm_drop", found.drop) &&
+                  find(handle, "snd_pcm_prepare", found.prepare) &&
+                  find(handle, "snd_pcm_close", found.close) &&
+                  find(handle, "snd_config_topdir", found.configFolder) &&
+                  find(handle, "snd_config_top", found.configTop) &&
+                  find(handle, "snd_config_load", found.configLoad) &&
+                  find(handle, "snd_config_delete", found.configDelete) &&
+                  find(handle, "snd_config_remove", found.configRemove) &&
+                  find(handle, "snd_config_search", found.configSearch) &&
+                  find(handle, "snd_config_search_definition", found.configSearchDefinition) &&
+                  find(handle, "snd_config_get_string", found.configGetString) &&
+                  find(handle, "snd_config_get_type", found.configGetType) &&
+                  find(handle, "snd_config_iterator_first", found.configFirst) &&
+                  find(handle, "snd_config_iterator_next", found.configNext) &&
+                  find(handle, "snd_config_iterator_end", found.configEnd) &&
+                  find(handle, "snd_config_iterator_entry", found.configEntry) &&
+                  find(handle, "snd_input_stdio_open", found.inputOpen) &&
+                  find(handle, "snd_input_close", found.inputClose) &&
+                  find(handle, "snd_config_hook_load", found.hookLoad) &&
+                  find(handle, "snd_config_hook_load_for_all_cards", found.hookLoadForAllCards);
   if (!complete) {
     ::dlclose(handle);
     return nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sound/alsa_audio_library.h"
+#include "sound/alsa_configuration.h"
 
 namespace pf {
 
@@ -12,9 +13,13 @@ namespace {
 
 class AlsaOutput final : public AudioOutput {
  public:
-  AlsaOutput(const AlsaAudioLibrary& library, snd_pcm_t* pcm, const AudioFormat& format,
-             int64_t bufferSamples)
-      : library_(library), pcm_(pcm), format_(format), bufferSamples_(bufferSamples) {}
+  AlsaOutput(const AlsaAudioLibrary& library, std::unique_ptr<AlsaConfiguration> configuration,
+             snd_pcm_t* pcm, const AudioFormat& format, int64_t bufferSamples)
+      : library_(library),
+        configuration_(std::move(configuration)),
+        pcm_(pcm),
+        format_(format),
+        bufferSamples_(bufferSamples) {}
   // What is still queued is dropped, never waited for.
   ~AlsaOutput() override {
     library_.drop(pcm_);
@@ -49,6 +54,9 @@ class AlsaOutput final : public AudioOutput {
 
  private:
   const AlsaAudioLibrary& library_;
+  // The configuration the device was opened with, where it is one of ours;
+  // it goes after the device.
+  std::unique_ptr<AlsaConfiguration> configuration_;
   snd_pcm_t* pcm_;
   const AudioFormat format_;
   const int64_t bufferSamples_;
@@ -56,11 +64,24 @@ class AlsaOutput final : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> openAlsaOutput(const AudioFormat& format, const AlsaChoice& alsa) {
+std::unique_ptr<AudioOutput> openAlsaOutput(const AudioFormat& format, const AlsaChoice& alsa,
+                                            AlsaRoute route) {
   const AlsaAudioLibrary* library = loadAlsaAudioLibrary(alsa.library);
   if (library == nullptr) return nullptr;
   snd_pcm_t* pcm = nullptr;
-  if (library->open(&pcm, alsa.device, SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+  std::unique_ptr<AlsaConfiguration> configuration;
+  if (route == AlsaRoute::avoidingPulsePlugin) {
+    configuration = AlsaConfiguration::read(*library);
+    if (configuration == nullptr) return nullptr;
+    const char* device = alsa.device;
+    if (configuration->throughPulsePlugin(device)) device = "sysdefault";
+    if (configuration->throughPulsePlugin(device) ||
+        library->openWithConfiguration(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0,
+                                       configuration->top()) < 0)
+      return nullptr;
+  } else if (library->open(&pcm, alsa.device, SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+    return nullptr;
+  }
   // Resampled by the library where the device has another rate.
   auto latencyUs =
       static_cast<unsigned>(static_cast<int64_t>(format.latencySamples) * 1000000 / format.rate);
@@ -71,7 +92,8 @@ std::unique_ptr<AudioOutput> openAlsaOutput(const AudioFormat& format, const Als
   }
   snd_pcm_uframes_t bufferSize = 0, periodSize = 0;
   if (library->getParams(pcm, &bufferSize, &periodSize) < 0) bufferSize = 0;
-  return std::make_unique<AlsaOutput>(*library, pcm, format, static_cast<int64_t>(bufferSize));
+  return std::make_unique<AlsaOutput>(*library, std::move(configuration), pcm, format,
+                                      static_cast<int64_t>(bufferSize));
 }
 
 }  // namespace pf

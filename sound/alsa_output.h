@@ -15,7 +15,16 @@ struct AlsaChoice {
   const char* device;
 };
 
+// How the device is found. Where no sound server answered and none is
+// named on the network, ALSA's pulse plugin could reach no server either:
+// the configuration is then read without modules' hooks, and a device that
+// plays through the plugin gives way to the hardware's own default
+// ("sysdefault"), or to silence where that does too. Otherwise ALSA reads
+// its configuration as it always does.
+enum class AlsaRoute { asConfigured, avoidingPulsePlugin };
+
 // nullptr when the library or the device does not open.
-std::unique_ptr<AudioOutput> openAlsaOutput(const AudioFormat& format, const AlsaChoice& alsa);
+std::unique_ptr<AudioOutput> openAlsaOutput(const AudioFormat& format, const AlsaChoice& alsa,
+                                            AlsaRoute route);
 
 }  // namespace pf

@@ -17,7 +17,11 @@ std::unique_ptr<AudioOutput> openAudioOutput(const AudioFormat& format, const Al
                                                        program_invocation_short_name);
     if (opening.answered) return std::move(opening.stream);
   }
-  return openAlsaOutput(format, alsa);
+  // No server answered: ALSA's pulse plugin can reach one only where
+  // PULSE_SERVER names one on the network.
+  return openAlsaOutput(format, alsa,
+                        sound_server::namesNetworkServer() ? AlsaRoute::asConfigured
+                                                           : AlsaRoute::avoidingPulsePlugin);
 }
 
 }  // namespace pf

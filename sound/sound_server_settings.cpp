@@ -63,6 +63,17 @@ std::string findSocket() {
   return findSocket(std::getenv("PULSE_SERVER"), std::getenv("XDG_RUNTIME_DIR"));
 }
 
+bool namesNetworkServer(const char* pulseServer) {
+  std::istringstream entries(isSet(pulseServer) ? pulseServer : "");
+  std::string entry;
+  while (entries >> entry) {
+    if (entry.rfind("unix:", 0) != 0 && entry[0] != '/') return true;
+  }
+  return false;
+}
+
+bool namesNetworkServer() { return namesNetworkServer(std::getenv("PULSE_SERVER")); }
+
 Cookie readCookie(const char* pulseCookie, const char* configHome, const char* home) {
   Cookie cookie{};
   if (isSet(pulseCookie) && readCookieFile(pulseCookie, cookie)) return cookie;

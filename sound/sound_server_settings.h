@@ -22,6 +22,13 @@ std::string findSocket(const char* pulseServer, const char* runtimeDir);
 // The same, from this process's environment.
 std::string findSocket();
 
+// Whether PULSE_SERVER names a server over the network (any entry that is
+// not a unix socket's path: "tcp:host:port", a host name, ...), which only
+// ALSA's PulseAudio plugin can reach.
+bool namesNetworkServer(const char* pulseServer);
+// The same, from this process's environment.
+bool namesNetworkServer();
+
 using Cookie = std::array<uint8_t, kCookieSize>;
 
 // The first cookie found among the file PULSE_COOKIE names, pulse/cookie in

@@ -77,11 +77,13 @@ std::vector<std::string> childEnvironment(const PtyOptions& options) {
   env.push_back("ALSA_CONFIG_PATH=" +
                 (std::filesystem::path(__FILE__).parent_path() / "null_device.asoundrc").string());
   env.push_back("PULSE_SERVER=unix:/nonexistent/pf-no-sound-server");
-  // A setting asked for replaces one of the same name.
+  // A setting asked for replaces one of the same name; a name alone
+  // removes it.
   for (const std::string& extra : options.env) {
-    std::string name = extra.substr(0, extra.find('=') + 1);
+    bool unset = extra.find('=') == std::string::npos;
+    std::string name = unset ? extra + "=" : extra.substr(0, extra.find('=') + 1);
     std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
-    env.push_back(extra);
+    if (!unset) env.push_back(extra);
   }
   return env;
 }

@@ -35,7 +35,9 @@ struct PtyOptions {
   // shows the top left.
   int windowRows = 0;
   int windowCols = 0;
-  std::vector<std::string> env;  // more NAME=VALUE settings, replacing any of the same name
+  // More NAME=VALUE settings, replacing any of the same name; a NAME alone
+  // removes the variable.
+  std::vector<std::string> env;
 };
 
 // One cell as the terminal shows it. Colours are palette indexes, -1 for the

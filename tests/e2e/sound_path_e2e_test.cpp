@@ -4,7 +4,10 @@
 // tones reach the server, and a terminal game maps no graphics library.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -140,6 +143,121 @@ TEST(SoundServer, TheGamesTonesReachIt) {
   EXPECT_GE(loud, 48000u * 45 / 100) << samples.size() << " samples recorded";
   EXPECT_LE(loud, 48000u * 60 / 100) << samples.size() << " samples recorded";
 }
+
+// Where no sound server answers and none is named on the network.
+enum class NoServer {
+  noSocket,      // a runtime folder without the server's socket
+  staleSocket,   // a socket left by a server that ended, refusing
+  noRuntimeDir,  // XDG_RUNTIME_DIR unset
+  pulseDefault,  // and the user's ALSA configuration makes the pulse plugin the default
+};
+
+struct FallbackCase {
+  const char* name;
+  NoServer setting;
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
+
+class NoServerFallback : public ::testing::TestWithParam<FallbackCase> {};
+
+// Everything in a folder, one path a line, that is under it.
+std::string contents(const fs::path& folder) {
+  std::string text;
+  if (!fs::exists(folder)) return text;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    text += entry.path().string() + "\n";
+  return text;
+}
+
+// With the system's own ALSA configuration (whose pulse hook, installed
+// with PulseAudio, loads PulseAudio's client library to ask whether a
+// server runs) and no sound server, the game opens ALSA's device without
+// any of PulseAudio's: nothing of libpulse or what it links is mapped, no
+// runtime folder is left in the temporary folder or in ~/.config, and the
+// tones reach the card (a file device in the test's ~/.asoundrc stands in
+// for it; where the user's default is the pulse plugin, the hardware's own
+// default, its sysdefault here).
+TEST_P(NoServerFallback, TheCardPlaysWithoutPulseAudiosLibraries) {
+  const FallbackCase& c = GetParam();
+  if (!fs::exists("/etc/alsa/conf.d/99-pulse.conf"))
+    GTEST_SKIP() << "no pulse hook in /etc/alsa/conf.d (libasound2-plugins is not installed)";
+  DataFolder folder;
+  fs::path home = folder.path / "home", temporary = folder.path / "tmp", run = folder.path / "run";
+  fs::create_directories(home);
+  fs::create_directories(temporary);
+  fs::create_directories(run / "pulse");
+  fs::path card = folder.path / "card.raw";
+  std::string cardDevice = "{\n type file\n slave.pcm { type null }\n format \"raw\"\n file \"" +
+                           card.string() + "\"\n}\n";
+  {
+    std::ofstream asoundrc(home / ".asoundrc");
+    if (c.setting == NoServer::pulseDefault) {
+      asoundrc << "pcm.!default { type pulse }\npcm.!sysdefault " << cardDevice;
+    } else {
+      asoundrc << "pcm.!default " << cardDevice;
+    }
+  }
+  int stale = -1;
+  if (c.setting == NoServer::staleSocket) {
+    stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (run / "pulse" / "native").c_str(),
+                 sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  }
+  PtyOptions options = quickGame(folder);
+  options.env.push_back("ALSA_CONFIG_PATH");  // the system's configuration
+  options.env.push_back("PULSE_SERVER");
+  options.env.push_back("PULSE_RUNTIME_PATH");
+  options.env.push_back("HOME=" + home.string());
+  options.env.push_back("XDG_CONFIG_HOME");
+  options.env.push_back("TMPDIR=" + temporary.string());
+  options.env.push_back(c.setting == NoServer::noRuntimeDir ? "XDG_RUNTIME_DIR"
+                                                            : "XDG_RUNTIME_DIR=" + run.string());
+  {
+    PtyTerminal t(options);
+    ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) << t.screenText();
+    pid_t pid = t.programPid();
+    ASSERT_TRUE(t.waitUntil([&] { return fs::exists(card); }, 5000)) << "the card was not opened";
+    EXPECT_EQ(joined(mapped(pid, {"libpulse", "libX11", "libxcb", "libdbus", "libsystemd",
+                                  "libsndfile", "libasound_module"})),
+              "");
+    ASSERT_TRUE(startGame(t, "ANN", "BOB"));
+    ASSERT_TRUE(missAWord(t));
+    t.pump(1500);
+    t.send("\x03");
+    t.waitExit(3000);
+  }
+  if (stale >= 0) ::close(stale);
+  std::ifstream in(card, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  size_t loud = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    int16_t sample = 0;
+    std::memcpy(&sample, bytes.data() + i, 2);
+    loud += (sample > 3000 || sample < -3000) ? 1 : 0;
+  }
+  EXPECT_GE(loud, 48000u * 45 / 100) << "the error tone did not reach the card";
+  EXPECT_EQ(contents(temporary), "") << "left in the temporary folder";
+  EXPECT_EQ(contents(home / ".config"), "") << "left in ~/.config";
+  std::string runtimeLeft = contents(run);
+  if (c.setting == NoServer::staleSocket) {
+    EXPECT_EQ(runtimeLeft,
+              (run / "pulse").string() + "\n" + (run / "pulse" / "native").string() + "\n");
+  } else {
+    EXPECT_EQ(runtimeLeft, (run / "pulse").string() + "\n") << "left in the runtime folder";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, NoServerFallback,
+                         ::testing::Values(FallbackCase{"NoSocket", NoServer::noSocket},
+                                           FallbackCase{"StaleSocket", NoServer::staleSocket},
+                                           FallbackCase{"NoRuntimeFolder", NoServer::noRuntimeDir},
+                                           FallbackCase{"PulseAsTheUsersDefault",
+                                                        NoServer::pulseDefault}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace pf::e2e

@@ -100,6 +100,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SocketCase{"ListWithoutSocket", "tcp:10.0.0.1 unix:ROOT/file", true, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// Whether PULSE_SERVER names a server that only ALSA's pulse plugin can
+// reach: any entry that is not a unix socket's path.
+TEST(SoundServerSettings, NamesANetworkServerByAnyEntryThatIsNoSocketPath) {
+  const std::pair<const char*, bool> cases[] = {
+      {nullptr, false},
+      {"", false},
+      {"  ", false},
+      {"unix:/run/user/1000/pulse/native", false},
+      {"/run/user/1000/pulse/native", false},
+      {"unix:/a /b", false},
+      {"tcp:127.0.0.1:4713", true},
+      {"tcp6:[::1]:4713", true},
+      {"soundbox", true},
+      {"unix:/a tcp:10.0.0.1", true},
+      {"{0123abcd}unix:/a", true},
+  };
+  for (const auto& [setting, network] : cases)
+    EXPECT_EQ(namesNetworkServer(setting), network) << (setting ? setting : "(unset)");
+}
+
 // The cookie files, in the order tried; a file too short or not a regular
 // file is passed over.
 class ReadCookie : public Places {

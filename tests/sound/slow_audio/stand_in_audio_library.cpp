@@ -59,6 +59,13 @@ int snd_pcm_open(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int
   if (!mode("block-init")) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   return real<decltype(&snd_pcm_open)>("snd_pcm_open")(pcm, name, stream, mode_);
 }
+int snd_pcm_open_lconf(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode_,
+                       snd_config_t* configuration) {
+  if (mode("block-open")) block();
+  if (!mode("block-init")) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return real<decltype(&snd_pcm_open_lconf)>("snd_pcm_open_lconf")(pcm, name, stream, mode_,
+                                                                   configuration);
+}
 int snd_pcm_set_params(snd_pcm_t* pcm, snd_pcm_format_t format, snd_pcm_access_t access,
                        unsigned int channels, unsigned int rate, int soft_resample,
                        unsigned int latency) {
@@ -81,5 +88,42 @@ int snd_pcm_prepare(snd_pcm_t* pcm) {
   return real<decltype(&snd_pcm_prepare)>("snd_pcm_prepare")(pcm);
 }
 int snd_pcm_close(snd_pcm_t* pcm) { return real<decltype(&snd_pcm_close)>("snd_pcm_close")(pcm); }
+
+// The configuration's functions, as they are.
+#define FORWARD(name, result, params, args) \
+  result name params { return real<decltype(&name)>(#name) args; }
+FORWARD(snd_config_topdir, const char*, (void), ())
+FORWARD(snd_config_top, int, (snd_config_t * *config), (config))
+FORWARD(snd_config_load, int, (snd_config_t * config, snd_input_t* in), (config, in))
+FORWARD(snd_config_delete, int, (snd_config_t * config), (config))
+FORWARD(snd_config_remove, int, (snd_config_t * config), (config))
+FORWARD(snd_config_search, int, (snd_config_t * config, const char* key, snd_config_t** result),
+        (config, key, result))
+FORWARD(snd_config_search_definition, int,
+        (snd_config_t * config, const char* base, const char* key, snd_config_t** result),
+        (config, base, key, result))
+FORWARD(snd_config_get_string, int, (const snd_config_t* config, const char** value),
+        (config, value))
+FORWARD(snd_config_get_type, snd_config_type_t, (const snd_config_t* config), (config))
+FORWARD(snd_config_iterator_first, snd_config_iterator_t, (const snd_config_t* node), (node))
+FORWARD(snd_config_iterator_next, snd_config_iterator_t, (const snd_config_iterator_t iterator),
+        (iterator))
+FORWARD(snd_config_iterator_end, snd_config_iterator_t, (const snd_config_t* node), (node))
+FORWARD(snd_config_iterator_entry, snd_config_t*, (const snd_config_iterator_t iterator),
+        (iterator))
+FORWARD(snd_input_stdio_open, int, (snd_input_t * *input, const char* file, const char* mode_),
+        (input, file, mode_))
+FORWARD(snd_input_close, int, (snd_input_t * input), (input))
+
+int snd_config_hook_load(snd_config_t* root, snd_config_t* config, snd_config_t** dst,
+                         snd_config_t* privateData);
+int snd_config_hook_load_for_all_cards(snd_config_t* root, snd_config_t* config, snd_config_t** dst,
+                                       snd_config_t* privateData);
+FORWARD(snd_config_hook_load, int,
+        (snd_config_t * root, snd_config_t* config, snd_config_t** dst, snd_config_t* privateData),
+        (root, config, dst, privateData))
+FORWARD(snd_config_hook_load_for_all_cards, int,
+        (snd_config_t * root, snd_config_t* config, snd_config_t** dst, snd_config_t* privateData),
+        (root, config, dst, privateData))
 
 }  // extern "C"
