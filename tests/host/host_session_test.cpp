@@ -203,6 +203,30 @@ TEST(HostRuntimeFolder, AHomeOthersCanChangeIsRefusedWithNothingMade) {
   EXPECT_EQ(folderEntries(folder / "open_home"), std::vector<std::string>{});
 }
 
+TEST(HostSession, ARunKilledOutrightLeavesNoServerPastTheNextRun) {
+  ScratchFolder folder;
+  HostRun killed(folder, withArgs({"--quick", "--mute"}));
+  ASSERT_TRUE(killed.terminal().waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000));
+  pid_t server = killed.serverPid();
+  pid_t game = findBelow(server, "pentaflash-quick --mute");
+  std::vector<std::string> folders = killed.sessionFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  // The host command, its client and what would end the session, at once.
+  ::kill(-killed.terminal().programPid(), SIGKILL);
+  ASSERT_TRUE(killed.terminal().waitExit(10000).has_value());
+  ASSERT_TRUE(alive(server)) << "nothing left to remove";
+
+  ScratchFolder other;
+  HostOptions options = withArgs({"--quick", "--mute"});
+  options.env = {"XDG_RUNTIME_DIR=" + killed.runtimeFolder()};
+  HostRun next(other, options);
+  ASSERT_TRUE(next.terminal().waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000));
+  EXPECT_TRUE(waitGone(server)) << "the killed run's server is left";
+  EXPECT_TRUE(waitGone(game)) << "the killed run's game is left";
+  EXPECT_FALSE(exists(folders[0]));
+  EXPECT_EQ(killed.sessionFolders().size(), 1u) << "only the next run's own folder";
+}
+
 // The command runs the game beside it: here a stand-in for each game that
 // records its name, its arguments and its terminal's settings, waits for a
 // line and ends with status 7.
