@@ -6,6 +6,7 @@
 // no guest's connection, no key line, no folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,12 @@
 
 namespace pf::host_test {
 namespace {
+
+namespace fs = std::filesystem;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 const std::string kOwnLines =
     "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOwnHostsOwnKeyXXXXXXXXXXXXXXXXXXXXXXXXXXX me@laptop\n";
@@ -180,6 +187,119 @@ TEST(HostEnd, RunsToItsEndThroughAStormOfSignals) {
   EXPECT_TRUE(eventually([&] { return folderEntries(host.runtimeFolder()).empty(); }))
       << "the session's folder is left";
   EXPECT_EQ(readFile(folder / "keys"), kOwnLines);
+}
+
+// A process holding a lock on path with flock(1), as argv's prefix has it
+// run (another account's, say), until the object goes.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.insert(argv.end(), {"flock", path, "sleep", "60"});
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::vector<char*> cargs;
+      for (std::string& a : argv) cargs.push_back(a.data());
+      cargs.push_back(nullptr);
+      ::execvp(cargs[0], cargs.data());
+      ::_exit(127);
+    }
+    // Held once a try of our own fails.
+    holds_ = eventually([&] { return run({"flock", "-n", path, "true"}).status != 0; }, 5000);
+  }
+  ~LockHolder() {
+    for (const Process& p : descendants(pid_)) ::kill(p.pid, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool holds() const { return holds_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool holds_ = false;
+};
+
+// The keys' folder readable by others, as a ~/.ssh of mode 755 is (sshd
+// accepts it): another user holding a lock on the folder, or on the keys
+// file itself, keeps nothing from being added or removed.
+TEST(HostKeysLock, NoOtherUserCanKeepTheKeysFromGoing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "holding a lock as another user needs root";
+  ScratchFolder folder;
+  fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+  fs::create_directories(folder / "ssh");
+  fs::permissions(folder / "ssh", fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+  std::string keys = folder / "ssh/authorized_keys";
+  writeFile(keys, kOwnLines, 0644);
+  makeKey(folder / "guest", "guest@elsewhere");
+  const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups", "--"};
+  LockHolder onTheFolder(folder / "ssh", nobody);
+  LockHolder onTheFile(keys, nobody);
+  ASSERT_TRUE(onTheFolder.holds() && onTheFile.holds()) << "user 65534 holds no lock";
+
+  HostRun host(folder, withArgs({"--quick", "--mute", "--guest", folder / "guest.pub",
+                                 "--authorized-keys", keys}));
+  ASSERT_TRUE(host.terminal().waitForText("Press Enter", 15000)) << joinedRows(host.terminal());
+  EXPECT_TRUE(contains(readFile(keys), " pentaflash-host=")) << readFile(keys);
+  // The lock beside the keys: this account's alone.
+  std::string lock = folder / "ssh/.authorized_keys.lock";
+  EXPECT_EQ(fileMode(lock), 0600);
+  std::vector<std::string> tryIt = nobody;
+  tryIt.insert(tryIt.end(), {"flock", "-n", lock, "true"});
+  RunResult others = run(tryIt);
+  EXPECT_NE(others.status, 0);
+  EXPECT_TRUE(contains(others.output, "Permission denied")) << others.output;
+
+  host.terminal().hangUp();
+  std::optional<int> status = host.terminal().waitExit(15000);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(readFile(keys), kOwnLines);
+  EXPECT_EQ(fileMode(keys), 0644);
+  EXPECT_EQ(folderEntries(host.runtimeFolder()), std::vector<std::string>{});
+}
+
+// Where the lines cannot be removed (here a process of the account's own
+// holds the lock through the end), the host says so loudly, with how to
+// remove them, and ends with status 1; the next run removes them.
+TEST(HostKeysLock, LinesLeftBehindAreToldLoudlyAndGoWithTheNextRun) {
+  ScratchFolder folder;
+  std::string keys = folder / "keys";
+  writeFile(keys, kOwnLines, 0600);
+  makeKey(folder / "guest", "guest@elsewhere");
+  HostRun host(folder, withArgs({"--quick", "--mute", "--guest", folder / "guest.pub",
+                                 "--authorized-keys", keys}));
+  ASSERT_TRUE(host.terminal().waitForText("Press Enter", 10000)) << host.terminal().screenText();
+  std::string session = host.sessionFolders().at(0);
+  std::string lock = folder / ".keys.lock";
+  auto holder = std::make_unique<LockHolder>(lock);
+  ASSERT_TRUE(holder->holds());
+  host.terminal().send("\r");
+  ASSERT_TRUE(host.terminal().waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000));
+  host.terminal().send("!");  // the game's own end
+  std::optional<int> status = host.terminal().waitExit(20000);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << e2e::describeStatus(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  std::string said = joinedRows(host.terminal());
+  for (const std::string& part : std::vector<std::string>{
+           "pentaflash-host: cannot lock " + keys + ": a process of this account has held " + lock +
+               " for 10 s",
+           "pentaflash-host: WARNING: the guests' keys were NOT removed from " + keys + ".",
+           "pentaflash-host=" + machineName() + ",", "," + session + ",guest (or ,watcher)",
+           "run pentaflash-host again once this is fixed: it removes them."}) {
+    EXPECT_TRUE(contains(said, part)) << part << "\nin: " << host.terminal().screenText();
+  }
+  EXPECT_TRUE(contains(readFile(keys), "," + session + ",guest")) << readFile(keys);
+
+  holder.reset();
+  HostRun next(folder, withArgs({"--quick", "--mute", "--authorized-keys", keys}));
+  ASSERT_TRUE(next.terminal().waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000));
+  EXPECT_EQ(readFile(keys), kOwnLines);
 }
 
 }  // namespace

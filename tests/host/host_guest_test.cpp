@@ -147,8 +147,11 @@ class HostWithGuests : public ::testing::Test {
     EXPECT_EQ(folderEntries(host_->runtimeFolder()), std::vector<std::string>{});
     std::vector<std::string> left = folderEntries(folder_ / "sshd");
     for (const std::string& name : left) {
+      if (name == ".authorized_keys.lock") continue;
       EXPECT_EQ(name.find(".authorized_keys."), std::string::npos) << "temporary file " << name;
     }
+    // The lock beside the keys stays, and only this account may open it.
+    EXPECT_EQ(fileMode(folder_ / "sshd/.authorized_keys.lock"), 0600);
   }
 
   ScratchFolder folder_;
