@@ -112,6 +112,36 @@ cmp -s "$keys" "$scratch/keys.orig" || fail "key_with_a_shell: the authorized ke
 check no_folder_for_keys 1 "no folder for the authorized keys file" --guest "$good" \
   --authorized-keys "$scratch/none/authorized_keys"
 
+# The same key however its line is written, as sshd reads it: refused.
+# Its base64 only in a comment or inside another line's option: no key of
+# its, so the command goes on (to the terminal these runs lack).
+blob=$(cut -d' ' -f2 "$good")
+other_blob=$(cut -d' ' -f2 "$other")
+# written_case NAME TEXT WANT: the keys file holds TEXT (printf format)
+# after the account's own line; the run ends saying WANT, the file as it was.
+written_case() {
+  cp "$scratch/keys.orig" "$keys"
+  # shellcheck disable=SC2059 # the text is a format on purpose
+  printf -- "$2" >>"$keys"
+  cp "$keys" "$scratch/keys.written"
+  check "written_$1" 1 "$3" --guest "$good" --authorized-keys "$keys"
+  cmp -s "$keys" "$scratch/keys.written" || fail "written_$1: the authorized keys file changed"
+}
+head -n 1 "$scratch/keys.orig" >"$keys"
+cp "$keys" "$scratch/keys.orig"
+shell="already logs in to this account"
+written_case tab "ssh-ed25519\t$blob old\n" "$shell"
+written_case several_spaces "ssh-ed25519   $blob\n" "$shell"
+written_case leading_blanks " \t ssh-ed25519 $blob x\n" "$shell"
+written_case options_first "from=\"10.0.0.1\",no-pty ssh-ed25519 $blob x\n" "$shell"
+written_case quoted_blanks "command=\"echo a b\",no-pty\tssh-ed25519 $blob\n" "$shell"
+written_case escaped_quote "command=\"echo \\\"a b\\\"\" ssh-ed25519 $blob\n" "$shell"
+written_case last_line_unended "ssh-ed25519 $blob" "$shell"
+written_case carriage_return "ssh-ed25519 $blob x\r\n" "$shell"
+written_case commented_out "# ssh-ed25519 $blob\n" "needs a terminal"
+written_case only_in_an_option "command=\"echo $blob\" ssh-ed25519 $other_blob x\n" "needs a terminal"
+written_case only_in_a_comment "ssh-ed25519 $other_blob was $blob\n" "needs a terminal"
+
 # Good keys get as far as the terminal, which these runs lack; nothing is
 # made yet: no session folder, no ~/.ssh in the default place.
 mkdir -p "$scratch/home" "$scratch/run"
