@@ -5,13 +5,16 @@
 // session outlives the command for long: no tmux client, server or game,
 // no guest's connection, no key line, no folder.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -291,7 +294,7 @@ TEST(HostKeysLock, LinesLeftBehindAreToldLoudlyAndGoWithTheNextRun) {
                " for 10 s",
            "pentaflash-host: WARNING: the guests' keys were NOT removed from " + keys + ".",
            "pentaflash-host=" + machineName() + ",", "," + session + ",guest (or ,watcher)",
-           "run pentaflash-host again once this is fixed: it removes them."}) {
+           "or run pentaflash-host again once this is fixed:"}) {
     EXPECT_TRUE(contains(said, part)) << part << "\nin: " << host.terminal().screenText();
   }
   EXPECT_TRUE(contains(readFile(keys), "," + session + ",guest")) << readFile(keys);
@@ -301,6 +304,93 @@ TEST(HostKeysLock, LinesLeftBehindAreToldLoudlyAndGoWithTheNextRun) {
   ASSERT_TRUE(next.terminal().waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000));
   EXPECT_EQ(readFile(keys), kOwnLines);
 }
+
+// A 64 KiB file system in a mount namespace of this test process's own,
+// which the host command it starts shares; unmounted when it goes.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const std::string& at) : at_(at) {
+    fs::create_directories(at);
+    mounted_ = ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k,mode=700") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+  // Writes a file until no room is left.
+  void fill() const {
+    std::ofstream filler(at_ + "/filler", std::ios::binary);
+    std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+};
+
+// The authorized keys file on a full file system, at the start and at the
+// end: the command says what failed and what is left of its lines, and
+// leaves the file whole.
+struct FullDisk {
+  const char* name;
+  bool atTheEnd;  // full only once the lines are in; otherwise from the start
+};
+void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
+
+class HostFullDisk : public ::testing::TestWithParam<FullDisk> {};
+
+TEST_P(HostFullDisk, SaysWhatFailedAndWhatIsLeft) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  ScratchFolder folder;
+  SmallFileSystem disk(folder / "ssh");
+  if (!disk.mounted()) GTEST_SKIP() << "no mount namespace of its own here";
+  std::string keys = folder / "ssh/authorized_keys";
+  writeFile(keys, kOwnLines, 0600);
+  makeKey(folder / "guest", "guest@elsewhere");
+  if (!GetParam().atTheEnd) disk.fill();
+  HostRun host(folder, withArgs({"--quick", "--mute", "--guest", folder / "guest.pub",
+                                 "--authorized-keys", keys}));
+  std::string expected;
+  if (GetParam().atTheEnd) {
+    ASSERT_TRUE(host.terminal().waitForText("Press Enter", 10000)) << host.terminal().screenText();
+    expected = readFile(keys);
+    ASSERT_TRUE(contains(expected, " pentaflash-host=")) << expected;
+    disk.fill();
+    host.terminal().send("\r");
+    ASSERT_TRUE(host.terminal().waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000));
+    host.terminal().send("!");  // the game's own end
+  } else {
+    expected = kOwnLines;
+  }
+  std::optional<int> status = host.terminal().waitExit(20000);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << e2e::describeStatus(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  std::string said = joinedRows(host.terminal());
+  EXPECT_TRUE(contains(said, "pentaflash-host: cannot write " + keys + ": No space left on device"))
+      << host.terminal().screenText();
+  EXPECT_EQ(contains(said, "WARNING: the guests' keys were NOT removed from " + keys + "."),
+            GetParam().atTheEnd)
+      << host.terminal().screenText();
+  EXPECT_EQ(contains(said, "Remove the lines that end in"), GetParam().atTheEnd)
+      << host.terminal().screenText();
+  EXPECT_FALSE(contains(said, "another running session")) << host.terminal().screenText();
+  EXPECT_EQ(readFile(keys), expected);
+  EXPECT_EQ(folderEntries(folder / "ssh"),
+            (std::vector<std::string>{".authorized_keys.lock", "authorized_keys", "filler"}));
+  EXPECT_EQ(folderEntries(host.runtimeFolder()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, HostFullDisk,
+                         ::testing::Values(FullDisk{"at_the_start", false},
+                                           FullDisk{"at_the_end", true}),
+                         [](const ::testing::TestParamInfo<FullDisk>& testInfo) {
+                           return std::string(testInfo.param.name);
+                         });
 
 }  // namespace
 }  // namespace pf::host_test
