@@ -92,6 +92,9 @@ class HostWithGuests : public ::testing::Test {
     ASSERT_TRUE(contains(
         line_, "ssh -t -p " + std::to_string(server_->port()) + " " + userName() + "@127.0.0.1"))
         << line_;
+    EXPECT_TRUE(contains(line_, "(the SSH server's port " + std::to_string(server_->port()) +
+                                    ", as given with --port)"))
+        << line_;
     server = host_->serverPid();
     ASSERT_NE(server, 0);
     for (const Process& p : descendants(server)) {

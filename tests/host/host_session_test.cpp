@@ -227,6 +227,19 @@ TEST(HostSession, ARunKilledOutrightLeavesNoServerPastTheNextRun) {
   EXPECT_EQ(killed.sessionFolders().size(), 1u) << "only the next run's own folder";
 }
 
+TEST(HostSession, WithoutAPortTheGuestsLineSaysThat22IsAssumed) {
+  ScratchFolder folder;
+  makeKey(folder / "guest", "guest@elsewhere");
+  HostRun host(folder,
+               withArgs({"--quick", "--mute", "--guest", folder / "guest.pub", "--authorized-keys",
+                         folder / "keys", "--address", "example.org"}));
+  ASSERT_TRUE(host.terminal().waitForText("Press Enter", 10000)) << host.terminal().screenText();
+  std::string screen = host.terminal().screenText();
+  EXPECT_EQ(host.terminal().row(2).rfind("  ssh -t " + userName() + "@example.org  ", 0), 0u)
+      << screen;
+  EXPECT_TRUE(contains(screen, "port 22 is assumed: give --port N")) << screen;
+}
+
 // The command runs the game beside it: here a stand-in for each game that
 // records its name, its arguments and its terminal's settings, waits for a
 // line and ends with status 7.
