@@ -9,7 +9,8 @@
 // whole quick games with tones on each path, and the libraries mapped
 // meanwhile; the time from "!" to the process's end when the sound server
 // never answers; the length of each tone call on the real clock, with the
-// device open, and reopened after a lasting silence.
+// device open, and reopened after a lasting silence; the time sound takes
+// to come back after a sound server restarts (audio_reconnect_probe.cpp).
 //
 // Usage: audio_bench [PENTAFLASH SHOWDOCS TONE_CALL_PROBE] (by default the
 // programs of this build; another build's, for a side-by-side comparison).
@@ -70,6 +71,11 @@ enum class Device {
   null,    // ALSA's null device: takes the samples, sounds nothing
   file,    // ALSA's file plugin: writes them into audio.raw of the folder
   server,  // a PulseAudio server of the bench's own, spoken to by the game's own client
+  // The system's own ALSA configuration (with PulseAudio's hook, as the
+  // test packages install it) and no sound server: XDG_RUNTIME_DIR unset, a
+  // HOME of the run's own whose ~/.asoundrc makes ALSA's null device the
+  // default, standing in for a card.
+  systemNoServer,
 };
 
 const char* deviceName(Device device) {
@@ -81,9 +87,11 @@ const char* deviceName(Device device) {
     case Device::file:
       return "ALSA file plugin";
     case Device::server:
+      return "PulseAudio server (null sink)";
+    case Device::systemNoServer:
       break;
   }
-  return "PulseAudio server (null sink)";
+  return "system ALSA configuration, no sound server";
 }
 
 // One server for the whole run, started when first wanted.
@@ -111,6 +119,18 @@ PtyOptions optionsFor(const std::string& program, const GameFolder& folder, Devi
     case Device::server:
       options.env = {test_audio::pulseDevice(folder.path), soundServer().serverSetting()};
       break;
+    case Device::systemNoServer: {
+      fs::create_directories(folder.path / "home");
+      fs::create_directories(folder.path / "tmp");
+      std::ofstream(folder.path / "home" / ".asoundrc") << "pcm.!default { type null }\n";
+      options.env = {"ALSA_CONFIG_PATH",
+                     "PULSE_SERVER",
+                     "XDG_RUNTIME_DIR",
+                     "XDG_CONFIG_HOME",
+                     "HOME=" + (folder.path / "home").string(),
+                     "TMPDIR=" + (folder.path / "tmp").string()};
+      break;
+    }
   }
   return options;
 }
@@ -278,11 +298,24 @@ std::set<std::string> notedLibraries(pid_t pid) {
   std::istringstream maps(readFile("/proc/" + std::to_string(pid) + "/maps"));
   std::string line;
   while (std::getline(maps, line)) {
-    for (const char* name : {"libX11", "libxcb", "libwayland", "libdrm", "libgbm", "libdecor",
-                             "libxkbcommon", "libGL", "libEGL", "libasound", "libpulse"}) {
+    for (const char* name :
+         {"libX11", "libxcb", "libwayland", "libdrm", "libgbm", "libdecor", "libxkbcommon", "libGL",
+          "libEGL", "libasound", "libpulse", "libdbus", "libsndfile"}) {
       auto at = line.find(std::string("/") + name);
       if (at != std::string::npos) found.insert(line.substr(line.rfind('/') + 1));
     }
+  }
+  return found;
+}
+
+// Every shared library the process maps, by file name.
+std::set<std::string> allLibraries(pid_t pid) {
+  std::set<std::string> found;
+  std::istringstream maps(readFile("/proc/" + std::to_string(pid) + "/maps"));
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::string file = line.substr(line.rfind(' ') + 1);
+    if (file.find(".so") != std::string::npos) found.insert(file.substr(file.rfind('/') + 1));
   }
   return found;
 }
@@ -291,9 +324,10 @@ void expectText(PtyTerminal& t, const std::string& text);
 
 // A whole quick game with tones: the title, both names, the first round's
 // deals with three rejected claims (each sounds the error tone), then "*"
-// for the goodbye and a key. Notes the libraries of notedLibraries mapped while the
-// device is open.
-void playQuickGameWithTones(PtyTerminal& t, pid_t pid, std::set<std::string>& graphics) {
+// for the goodbye and a key. Notes the libraries of notedLibraries, and all
+// the libraries, mapped while the device is open.
+void playQuickGameWithTones(PtyTerminal& t, pid_t pid, std::set<std::string>& graphics,
+                            std::set<std::string>& libraries) {
   expectText(t, "INSTRUCTIONS");
   t.send("n");
   expectText(t, "TEAM 1>");
@@ -312,6 +346,7 @@ void playQuickGameWithTones(PtyTerminal& t, pid_t pid, std::set<std::string>& gr
     t.send("qqqqq\r");
     expectText(t, "S  O  R  R  Y");
     for (const std::string& name : notedLibraries(pid)) graphics.insert(name);
+    for (const std::string& name : allLibraries(pid)) libraries.insert(name);
   }
   t.pump(1500);
   t.send("*");
@@ -341,21 +376,22 @@ void memory() {
     Device device;
     std::vector<std::string> args;
   };
-  std::vector<Case> cases = {{"ALSA null device", quickGame, Device::null, {}},
-                             {"PulseAudio server (null sink)", quickGame, Device::server, {}},
-                             {"muted (--mute)", quickGame, Device::null, {"--mute"}}};
+  const Device paths[] = {Device::null, Device::server, Device::systemNoServer};
+  std::vector<Case> cases;
+  for (Device d : paths) cases.push_back({deviceName(d), quickGame, d, {}});
+  cases.push_back({"muted (--mute)", quickGame, Device::null, {"--mute"}});
   // BASELINE_PENTAFLASH_QUICK: another build's quick game, played in turn.
   if (const char* baseline = std::getenv("BASELINE_PENTAFLASH_QUICK")) {
-    cases.push_back({"baseline, ALSA null device", baseline, Device::null, {}});
-    cases.push_back({"baseline, PulseAudio server (null sink)", baseline, Device::server, {}});
+    for (Device d : paths)
+      cases.push_back({std::string("baseline, ") + deviceName(d), baseline, d, {}});
     cases.push_back({"baseline, muted (--mute)", baseline, Device::null, {"--mute"}});
   }
   std::map<std::string, std::vector<double>> kb;
-  std::map<std::string, std::set<std::string>> graphics;
+  std::map<std::string, std::set<std::string>> graphics, libraries;
   for (int i = 0; i < kGames; ++i) {
     for (const Case& c : cases) {
       auto peak = peakKb(c.program, c.device, c.args, [&](PtyTerminal& t, pid_t pid) {
-        playQuickGameWithTones(t, pid, graphics[c.name]);
+        playQuickGameWithTones(t, pid, graphics[c.name], libraries[c.name]);
       });
       if (peak) kb[c.name].push_back(static_cast<double>(*peak));
     }
@@ -371,8 +407,9 @@ void memory() {
     std::string mapped;
     for (const std::string& name : graphics[c.name]) mapped += (mapped.empty() ? "" : ", ") + name;
     std::cout << "    " << c.name << ": median " << mb(static_cast<long>(median(v))) << ", worst "
-              << mb(static_cast<long>(*std::max_element(v.begin(), v.end())))
-              << "; graphics or audio libraries mapped: " << (mapped.empty() ? "none" : mapped)
+              << mb(static_cast<long>(*std::max_element(v.begin(), v.end()))) << "; "
+              << libraries[c.name].size() << " libraries mapped in all"
+              << "; graphics or audio libraries among them: " << (mapped.empty() ? "none" : mapped)
               << "\n";
   }
 }
@@ -474,5 +511,11 @@ int main(int argc, char** argv) {
   if (wanted("memory")) memory();
   if (wanted("ending")) ending();
   if (wanted("tones")) toneCalls();
+  // The reconnection after a server restart, measured on the tone player
+  // itself by a probe of its own.
+  if (wanted("reconnect")) {
+    std::cout.flush();
+    if (std::system(RECONNECT_PROBE_BIN) != 0) std::cout << "the reconnection probe failed\n";
+  }
   return 0;
 }

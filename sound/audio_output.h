@@ -32,9 +32,11 @@ struct AudioFormat {
 
 struct AlsaChoice;
 
-// The sound server's stream when a server listens, else ALSA's device;
-// nullptr when the one chosen does not open (a server that refuses is not
-// passed over for ALSA: its user's sound goes through it).
+// The sound server's stream when a server listens, else ALSA's device (by
+// way of its pulse plugin only where PULSE_SERVER names a server on the
+// network); nullptr when the one chosen does not open (a server that
+// refuses, or a socket of another user's, is not passed over for ALSA: its
+// user's sound goes through it).
 std::unique_ptr<AudioOutput> openAudioOutput(const AudioFormat& format, const AlsaChoice& alsa);
 
 }  // namespace pf
