@@ -12,7 +12,7 @@ grep -q '^MIT License$' LICENSE || { echo "LICENSE is not the MIT licence"; exit
 
 missing=$(find . \( -path './build*' -o -path './.git' -o -path './play' -o -name node_modules \) -prune -o \
   -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name 'CMakeLists.txt' \
-  -o -name '*.cmake' -o -name '*.mjs' -o -name '*.6.in' -o -path './host/*.in' \
+  -o -name '*.cmake' -o -name '*.mjs' -o -name '*.6.in' -o -path './programs/*.in' \
   -o -path './.ci/run' -o -path './debian/rules' \) -print |
   sort | while IFS= read -r file; do
     head -n 3 "$file" | grep -q 'SPDX-License-Identifier: MIT$' || echo "$file"
