@@ -10,10 +10,10 @@
 
 #include "console/platform.h"
 #include "console/screen.h"
+#include "sound/tone_player.h"
 #include "terminal/display.h"
 #include "terminal/halt_clock.h"
 #include "terminal/terminal_modes.h"
-#include "sound/tone_player.h"
 #include "terminal/wait_loop.h"
 
 namespace pf {
