@@ -25,6 +25,8 @@ const char* nameOf(Str cap) {
       return "ed";
     case Str::cursorAddress:
       return "cup";
+    case Str::cursorHome:
+      return "home";
     case Str::cursorDown:
       return "cud1";
     case Str::cursorLeft:

@@ -18,6 +18,7 @@ enum class Str {
   clearToEol,      // el
   clearToEos,      // ed
   cursorAddress,   // cup (row, column)
+  cursorHome,      // home
   cursorDown,      // cud1
   cursorLeft,      // cub1
   cursorNormal,    // cnorm

@@ -57,7 +57,7 @@ void TerminfoDisplay::drawSizeRequest(const std::vector<std::string>& lines) {
 }
 
 void TerminfoDisplay::leave(int row, int column, bool lineBelow) {
-  std::string out = writer_.park() + terminfo::bytes(terminfo::Str::cursorAddress, row, column);
+  std::string out = writer_.leaving(column + 1, row + 1);
   if (lineBelow) out += "\r\n";
   writeToTerminal(out);
 }

@@ -83,6 +83,7 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
   caps_.ed = terminfo::bytes(Str::clearToEos);
   caps_.el = terminfo::bytes(Str::clearToEol);
   caps_.cr = terminfo::bytes(Str::carriageReturn);
+  caps_.home = terminfo::bytes(Str::cursorHome);
   caps_.cuf1 = terminfo::bytes(Str::cursorRight);
   caps_.cub1 = terminfo::bytes(Str::cursorLeft);
   caps_.bold = terminfo::bytes(Str::bold);
@@ -164,6 +165,7 @@ const std::string& TerminfoWriter::cursorTo(int x, int y) const {
 
 std::string TerminfoWriter::questions() {
   probe_.sent = true;
+  shown_.cursorKnown = shown_.rowKnown = false;
   std::string report = terminfo::bytes(Str::cursorReport);
   if (report.empty() || (!caps_.bce && !caps_.repClaimed)) return "";
   std::string out;
@@ -300,9 +302,9 @@ bool TerminfoWriter::rewriteFits(int x1, int x2, int y, std::string& out, size_t
   return true;
 }
 
-void TerminfoWriter::moveTo(int x, int y, std::string& out) {
-  Shown& s = shown_;
-  if (s.cursorKnown && s.cursorX == x && s.cursorY == y) return;
+std::string TerminfoWriter::wayTo(int x, int y) const {
+  const Shown& s = shown_;
+  if (s.cursorKnown && s.cursorX == x && s.cursorY == y) return "";
   // The cheapest of the ways there. A sequence with a parameter is worked
   // out only where its shortest form (with a one-digit parameter) could
   // beat the best so far.
@@ -324,6 +326,7 @@ void TerminfoWriter::moveTo(int x, int y, std::string& out) {
     if (x == 1) return consider(lead);
     std::string again = lead;
     if (rewriteFits(1, x, y, again, found ? best.size() : SIZE_MAX)) return consider(again);
+    if (x == 2 && !caps_.cuf1.empty()) consider(lead + caps_.cuf1);
     if (!param(Param::right, x - 1).empty()) consider(lead + param(Param::right, x - 1));
   };
   if (s.cursorKnown) {
@@ -351,13 +354,31 @@ void TerminfoWriter::moveTo(int x, int y, std::string& out) {
         }
       }
     }
+  } else if (s.rowKnown && y >= s.cursorY && !caps_.cr.empty()) {
+    // From the margin, where terminals differ, a carriage return still
+    // brings the cursor to its row's first column.
+    if (y == s.cursorY) {
+      fromColumnOne(caps_.cr);
+    } else if (caps_.newlineDown) {
+      fromColumnOne(caps_.cr + std::string(static_cast<size_t>(y - s.cursorY), '\n'));
+    }
   }
+  if (x == 1 && y == 1) consider(caps_.home);
   if (beats(cursorTo(1, 1).size())) consider(cursorTo(x, y));
   if (!found) best = cursorTo(x, y);
-  out += best;
-  s.cursorX = x;
-  s.cursorY = y;
-  s.cursorKnown = true;
+  return best;
+}
+
+void TerminfoWriter::moveTo(int x, int y, std::string& out) {
+  out += wayTo(x, y);
+  shown_.cursorX = x;
+  shown_.cursorY = y;
+  shown_.cursorKnown = true;
+}
+
+void TerminfoWriter::inMargin() {
+  shown_.cursorKnown = false;
+  shown_.rowKnown = true;
 }
 
 void TerminfoWriter::putGlyph(char32_t ch, std::string& out) {
@@ -367,8 +388,8 @@ void TerminfoWriter::putGlyph(char32_t ch, std::string& out) {
     out.push_back(static_cast<char>(ch));
   }
   // In the terminal's last column the cursor waits in the margin, where
-  // terminals differ: the next move is an absolute one.
-  if (++shown_.cursorX > terminalCols_) shown_.cursorKnown = false;
+  // terminals differ.
+  if (++shown_.cursorX > terminalCols_) inMargin();
 }
 
 size_t TerminfoWriter::plainCost(int x1, int x2, const RowLooks& want, const Look* shown) const {
@@ -516,8 +537,8 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out, bool
           out += repeat;
           shown_.cursorX += n;
           // Some emulators leave the cursor of a repeat that ends next to
-          // the last column in the margin: the next move is an absolute one.
-          if (shown_.cursorX >= terminalCols_) shown_.cursorKnown = false;
+          // the last column in the margin.
+          if (shown_.cursorX >= terminalCols_) inMargin();
         } else {
           if (!penErasesTo(look.bg)) setPen(look, out, true);
           if (way == Way::toLineEnd) {
@@ -564,12 +585,23 @@ void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
     clearBg = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin()) - 1;
   }
   if (!probe_.sent) out += questions();
-  out += caps_.sgr0;
-  shown_.pen = Pen{};
-  shown_.penKnown = true;
-  if (clearBg >= 0) setPen(Look{U' ', -1, clearBg}, out, true);
-  out += clearing();
-  shown_.cursorX = shown_.cursorY = 1;
+  if (!shown_.penKnown) {
+    out += caps_.sgr0;
+    shown_.pen = Pen{};
+    shown_.penKnown = true;
+  }
+  const Look blank{U' ', -1, clearBg};
+  if (!penErasesTo(clearBg)) setPen(blank, out, true);
+  if (!clearedOnce_ || caps_.ed.empty()) {
+    out += clearing();
+    shown_.cursorX = shown_.cursorY = 1;
+  } else {
+    // The first cell a blank in the pen, everything after it erased.
+    moveTo(1, 1, out);
+    out += ' ';
+    out += caps_.ed;
+    shown_.cursorX = 2;
+  }
   shown_.cursorKnown = true;
   shown_.looks.fill(Look{U' ', -1, clearBg});
   shown_.valid = true;
@@ -672,6 +704,50 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
   }
 }
 
+void TerminfoWriter::eraseBelow(const std::array<RowLooks, Screen::kHeight>& want,
+                                const std::array<bool, Screen::kHeight>& rowChanged,
+                                std::string& out) {
+  constexpr int kW = Screen::kWidth, kH = Screen::kHeight;
+  if (caps_.ed.empty()) return;
+  // What cell i (0-based, in reading order) should show.
+  auto wantAt = [&](int i) -> const Look& {
+    size_t y = static_cast<size_t>(i / kW);
+    return rowChanged[y] ? want[y][static_cast<size_t>(i % kW)]
+                         : shown_.looks[static_cast<size_t>(i)];
+  };
+  const int bg = wantAt(kCells - 1).bg;
+  if (!wantAt(kCells - 1).inkFree() || !canEraseTo(bg)) return;
+  // The erase reaches the terminal's end, beyond a field smaller than it,
+  // where only the terminal's own background belongs.
+  if (bg >= 0 && (terminalCols_ != kW || terminalRows_ != kH)) return;
+  // The blanks from `from` on, and the first and last of them that the
+  // terminal does not show yet.
+  int from = kCells, first = -1, last = -1;
+  while (from > 0) {
+    const Look& look = wantAt(from - 1);
+    if (!look.inkFree() || look.bg != bg) break;
+    --from;
+    if (!rowChanged[static_cast<size_t>(from / kW)] ||
+        sameToSee(look, shown_.looks[static_cast<size_t>(from)]))
+      continue;
+    if (last < 0) last = from;
+    first = from;
+  }
+  // Within a row, erasing to its end or of n characters does as well.
+  if (first < 0 || first / kW == last / kW) return;
+  // From the first cell to erase, or from the start of its row where that
+  // is among the blanks and the cursor gets there for less.
+  int start = std::max(first, 1);
+  int rowStart = first - first % kW;
+  if (rowStart >= from && rowStart > 0 &&
+      wayTo(1, rowStart / kW + 1).size() < wayTo(start % kW + 1, start / kW + 1).size())
+    start = rowStart;
+  if (!penErasesTo(bg)) setPen(Look{U' ', -1, bg}, out, true);
+  moveTo(start % kW + 1, start / kW + 1, out);
+  out += caps_.ed;
+  std::fill(shown_.looks.begin() + start, shown_.looks.end(), Look{U' ', -1, bg});
+}
+
 std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
   std::string out;
   if (everything || !shown_.valid) {
@@ -724,6 +800,7 @@ std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
     }
     ++rowsChanged;
   }
+  if (rowsChanged >= 2) eraseBelow(want, rowChanged, out);
   if (rowsChanged >= 3) scrollRows(want, rowChanged, out);
   for (int y = 1; y <= Screen::kHeight; ++y) {
     if (!rowChanged[static_cast<size_t>(y - 1)]) continue;
@@ -751,19 +828,30 @@ void TerminfoWriter::resized(int terminalCols, int terminalRows) {
   terminalCols_ = terminalCols;
   terminalRows_ = terminalRows;
   shown_.valid = false;
-  shown_.cursorKnown = false;
+  shown_.cursorKnown = shown_.rowKnown = false;
 }
 
 std::string TerminfoWriter::park() {
   std::string out;
-  if (!shown_.penKnown || !(shown_.pen == Pen{})) {
-    out += caps_.sgr0;
-    out += caps_.origPair;
-  }
+  if (!shown_.penKnown || !(shown_.pen == Pen{})) out += caps_.sgr0;
+  shown_.pen = Pen{};
   shown_.penKnown = false;
-  shown_.cursorKnown = false;
+  shown_.cursorKnown = shown_.rowKnown = false;
   shown_.valid = false;
   return out;
+}
+
+std::string TerminfoWriter::leaving(int x, int y) {
+  std::string out;
+  if (!shown_.penKnown || !(shown_.pen == Pen{})) out += caps_.sgr0;
+  shown_.pen = Pen{};
+  shown_.penKnown = true;
+  if (x >= 1 && y >= 1 && x <= Screen::kWidth && y <= Screen::kHeight) {
+    moveTo(x, y, out);
+  } else {
+    out += cursorTo(x, y);
+  }
+  return out + park();
 }
 
 }  // namespace pf

@@ -5,10 +5,12 @@
 // cheapest cursor move (or by rewriting the few unchanged cells between),
 // with only the changes of colour and attribute the next cell needs. Runs of
 // one look go out as one erase (to the line's end or of n characters) or one
-// repeated character where the terminal has them and they cost less, and
-// a screen that changes almost everywhere is cleared first. Only the rows the
-// screen model wrote since the last frame are looked at. Every sequence
-// comes from the terminal description (terminal/terminfo.h).
+// repeated character where the terminal has them and they cost less; blanks
+// of one background from some cell to the field's end, over more than one
+// row, as one erase below; and a screen that changes almost everywhere is
+// cleared first. Only the rows the screen model wrote since the last frame
+// are looked at. Every sequence comes from the terminal description
+// (terminal/terminfo.h).
 //
 // Many terminals do less than the description that TERM names says, so the
 // writer trusts only what it can check or what does not depend on it:
@@ -21,7 +23,11 @@
 //    repeats (the first frame asks, and the cursor's report answers);
 //  - erasing in the pen's background (back_color_erase) is the
 //    description's, unless the terminal names itself as GNU screen, which
-//    erases in its default colours: the field is then drawn again without.
+//    erases in its default colours: the field is then drawn again without;
+//  - only the first frame clears the screen from its first cell, as clear
+//    does: tmux keeps a screen erased so in the pane's history, so a later
+//    whole redraw writes the first cell and erases below it, and no erase
+//    below starts there.
 #pragma once
 
 #include <array>
@@ -74,8 +80,13 @@ class TerminfoWriter {
   // The first frame's questions are not all answered yet.
   bool awaitingReplies() const { return probe_.awaitingType || probe_.awaitingPosition; }
   // The bytes that give the terminal back its normal attributes and
-  // colours, for leaving; afterwards what the terminal shows is unknown.
+  // colours (the normal attributes' sequence gives the terminal's own
+  // colours back too, as every pen drawn from scratch here has it), for
+  // leaving; afterwards what the terminal shows is unknown.
   std::string park();
+  // The same, and the cursor left at (x, y), 1-based: moved only where it
+  // does not stand there already.
+  std::string leaving(int x, int y);
 
  private:
   static constexpr int kCells = Screen::kWidth * Screen::kHeight;
@@ -100,11 +111,14 @@ class TerminfoWriter {
     bool penKnown = false;
     int cursorX = 1, cursorY = 1;
     bool cursorKnown = false;
+    // Where the column is not known, because the cursor waits in the
+    // margin after the terminal's last column, it is still on cursorY.
+    bool rowKnown = false;
   };
 
   // The sequences without parameters, read from the description once.
   struct Caps {
-    std::string sgr0, clear, ed, el, cr, cuf1, cub1, bold, reverse, blink, origPair;
+    std::string sgr0, clear, ed, el, cr, home, cuf1, cub1, bold, reverse, blink, origPair;
     std::string dch, ich;  // deleting and inserting one character (present or not)
     std::string dl1, il1;  // deleting and inserting one line (present or not)
     bool bce = false;
@@ -155,12 +169,18 @@ class TerminfoWriter {
   // The cheapest way to make the pen show the look, applied; forErase also
   // leaves blink and reverse video off.
   void setPen(const Look& look, std::string& out, bool forErase = false);
-  // The cheapest way to bring the cursor to (x, y) (1-based), applied.
+  // The cheapest way to bring the cursor to (x, y) (1-based); nothing
+  // where it stands there.
+  std::string wayTo(int x, int y) const;
+  // The same, applied.
   void moveTo(int x, int y, std::string& out);
   // The unchanged cells from x1 up to x2 (not included) of row y written
   // again, where the pen shows them as they are; false otherwise.
   bool rewriteFits(int x1, int x2, int y, std::string& out, size_t limit) const;
   void putGlyph(char32_t ch, std::string& out);
+  // The cursor has passed the terminal's last column: its row is known,
+  // not its column.
+  void inMargin();
 
   // Everything from a cleared terminal.
   void drawAll(const Screen& wanted, std::string& out);
@@ -184,6 +204,13 @@ class TerminfoWriter {
   // a band moved are marked changed, to be drawn.
   void scrollRows(std::array<RowLooks, Screen::kHeight>& want,
                   std::array<bool, Screen::kHeight>& rowChanged, std::string& out);
+  // Where every cell from one on to the field's end should be a blank of
+  // one background that an erase gives, and the cells that are not yet lie
+  // on more than one row, they are erased below in one (never from the
+  // first cell: a multiplexer keeps a screen erased from there in its
+  // history). What the rows still need is drawn afterwards.
+  void eraseBelow(const std::array<RowLooks, Screen::kHeight>& want,
+                  const std::array<bool, Screen::kHeight>& rowChanged, std::string& out);
   // The row's stamp and cells, as drawn.
   void recordRow(const Screen& wanted, int y);
 

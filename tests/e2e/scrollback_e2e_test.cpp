@@ -100,9 +100,14 @@ TEST_P(TitleInTmux, AddsNothingToTheScrollbackInAMinute) {
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
 }
 
-TEST(GameInTmuxPane, AWholeQuickGameAddsNothingToTheScrollback) {
+class GameInTmuxPane : public ::testing::TestWithParam<const char*> {};
+
+// Under tmux's own description (no back_color_erase) and the one it sets by
+// default (with it, so the screens cleared to a colour, such as the top
+// ten's, are erased below by the terminal).
+TEST_P(GameInTmuxPane, AWholeQuickGameAddsNothingToTheScrollback) {
   GameFolder folder;
-  GameInTmux game(folder, "screen", false);
+  GameInTmux game(folder, GetParam(), false);
   PtyTerminal& t = game.terminal();
   ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) << t.screenText();
   ASSERT_EQ(game.history(), "0") << "the pane had history before the title";
@@ -127,13 +132,16 @@ TEST(GameInTmuxPane, AWholeQuickGameAddsNothingToTheScrollback) {
 }
 
 // tmux's own description and the one it sets by default.
+std::string termName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
 INSTANTIATE_TEST_SUITE_P(InsideTmux, TitleInTmux, ::testing::Values("screen", "tmux-256color"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+                         termName);
+INSTANTIATE_TEST_SUITE_P(InsideTmux, GameInTmuxPane, ::testing::Values("screen", "tmux-256color"),
+                         termName);
 
 }  // namespace
 }  // namespace pf::e2e

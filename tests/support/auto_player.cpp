@@ -16,6 +16,29 @@ std::string fiveDifferentBoardLetters(const Game& game) {
   return word.size() == 5 ? word : "";
 }
 
+PlayerPlan everythingPlan(const std::shared_ptr<EverythingSeen>& seen) {
+  PlayerPlan plan;
+  plan.wantInstructions = true;
+  plan.addToDictionary = 'Y';
+  plan.answerAfterMs = 4000;
+  plan.claimedWord = [seen](Game& game) {
+    return seen->rejected ? fiveDifferentBoardLetters(game) : std::string("zzzzz");
+  };
+  plan.duringRound = [seen](Game& game) {
+    if (!seen->rejected) {
+      seen->rejected = true;
+      return std::string("l");
+    }
+    if (!seen->claimed) {
+      if (fiveDifferentBoardLetters(game).empty()) return std::string();
+      seen->claimed = true;
+      return std::string("a");
+    }
+    return std::string(">");
+  };
+  return plan;
+}
+
 AutoPlayer::AutoPlayer(SimGame& sg, PlayerPlan plan) : sg_(sg), plan_(std::move(plan)) {
   sg_.sim.onIdle = [this](SimulatedPlatform& sim) { answer(sim); };
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ struct PlayerPlan {
 // Five different letters that stand on the board, in board order, or ""
 // when there are not five.
 std::string fiveDifferentBoardLetters(const Game& game);
+
+// What a plan of everything a game shows has led to so far.
+struct EverythingSeen {
+  bool rejected = false;  // a word claimed and not in the dictionary
+  bool claimed = false;   // a word of the board's letters claimed (and added)
+};
+// A plan that leads a game through everything it shows: the instructions,
+// a word rejected, a word claimed and added to the dictionary, the rounds
+// ended early, the bonus round, the top ten, the play-again question and
+// the goodbye, each screen left standing a while before it is answered.
+PlayerPlan everythingPlan(const std::shared_ptr<EverythingSeen>& seen);
 
 class AutoPlayer {
  public:

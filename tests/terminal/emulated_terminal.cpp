@@ -86,6 +86,11 @@ void EmulatedTerminal::sequence(std::string_view bytes, char privateMark, char f
     return;
   }
   if (privateMark == 0) {
+    if (final == 'J') {
+      std::string_view n = bytes.substr(2, bytes.size() - 3);
+      bool fromFirstCell = (n.empty() || n == "0") && cursorRow() == 1 && cursorColumn() == 1;
+      if (fromFirstCell || n == "2" || n == "3") ++wholeScreenErases_;
+    }
     if (final == 'b' && !model_.repeats) return;
     bool inDefault = (final == '@' && !model_.insertsInPen) ||
                      (final == 'P' && !model_.deletesInPen) ||

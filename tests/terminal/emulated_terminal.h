@@ -74,6 +74,9 @@ class EmulatedTerminal {
   Shown cell(int x, int y) const;
   int cursorColumn() const;
   int cursorRow() const;
+  // How often the whole screen was erased at once: from its first cell, or
+  // all of it. tmux keeps each screen so erased in the pane's history.
+  int wholeScreenErases() const { return wholeScreenErases_; }
 
  private:
   void pass(std::string_view bytes);
@@ -88,6 +91,7 @@ class EmulatedTerminal {
   VTermScreen* screen_ = nullptr;
   VTermState* state_ = nullptr;
   std::string answers_;
+  int wholeScreenErases_ = 0;
   // The escape sequence being read, across calls.
   std::string pending_;
 };

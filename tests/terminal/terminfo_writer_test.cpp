@@ -417,6 +417,7 @@ TEST(TerminfoWriter, OnlyTheFirstFrameClearsTheScreenAsAWhole) {
     EXPECT_EQ(bytes.find(clear), std::string::npos);
     EXPECT_EQ(differences(drawing.terminal, s, drawing.table, true), "") << s.picture();
   }
+  EXPECT_EQ(drawing.terminal.wholeScreenErases(), 1);
 }
 
 // The lengths of the description's sequences, for what a change may cost.
@@ -531,6 +532,133 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Where the rows from some cell to the field's end should all be blanks of
+// one background, and more than one row of them needs it, they are erased
+// below in one; only where the erase leaves that background, and never
+// from the first cell, which tmux would keep in the pane's history.
+struct EraseCase {
+  const char* name;
+  const char* term;
+  const test::TerminalModel* model;
+  std::function<void(Screen&)> change;
+  bool erasesBelow;
+};
+
+std::ostream& operator<<(std::ostream& out, const EraseCase& c) { return out << c.name; }
+
+// Rows y1 to y2 blanked in the background (the terminal's own where bg < 0).
+void blankRows(Screen& s, int y1, int y2, int bg) {
+  Screen plain;
+  s.setWindow(1, y1, 80, y2);
+  s.setBackground(std::max(bg, 0));
+  s.clearWindow();
+  for (int y = y1; y <= y2 && bg < 0; ++y)
+    for (int x = 1; x <= 80; ++x) s.cell(x, y) = plain.cell(x, y);
+  s.setWindow(1, 1, 80, 25);
+  s.gotoXY(5, 3);
+}
+
+const EraseCase kEraseCases[] = {
+    {"RowsToTheEndInAColour", "xterm-256color", &test::kLibvterm,
+     [](Screen& s) { blankRows(s, 18, 25, 4); }, true},
+    {"FromTheMiddleOfARow", "xterm-256color", &test::kLibvterm,
+     [](Screen& s) {
+       blankRows(s, 19, 25, 1);
+       s.setWindow(40, 18, 80, 18);
+       s.setBackground(1);
+       s.clearWindow();
+     },
+     true},
+    {"TheWholeScreenInAColour", "xterm-256color", &test::kLibvterm,
+     [](Screen& s) { blankRows(s, 1, 25, 4); }, true},
+    {"RowsToTheEndWithoutBackColourErase", "screen", &test::kGnuScreen,
+     [](Screen& s) { blankRows(s, 18, 25, 4); }, false},
+    {"RowsToTheEndOnATerminalThatSaysItIsScreen", "xterm-256color", &test::kGnuScreen,
+     [](Screen& s) { blankRows(s, 18, 25, 4); }, false},
+    {"RowsToTheEndInTheDefaultColoursWithoutBackColourErase", "screen", &test::kGnuScreen,
+     [](Screen& s) { blankRows(s, 18, 25, -1); }, true},
+    {"OnlyTheLastRow", "xterm-256color", &test::kLibvterm,
+     [](Screen& s) { blankRows(s, 25, 25, 4); }, false},
+    {"BlankRowsWithTextBelow", "xterm-256color", &test::kLibvterm,
+     [](Screen& s) {
+       blankRows(s, 18, 25, 4);
+       s.gotoXY(70, 25);
+       s.writeText("TEXT");
+     },
+     false},
+    {"AnotherBackgroundOnTheLastRow", "xterm-256color", &test::kLibvterm,
+     [](Screen& s) {
+       blankRows(s, 18, 24, 4);
+       blankRows(s, 25, 25, 2);
+     },
+     false},
+};
+
+class TerminfoWriterEraseBelow : public ::testing::TestWithParam<EraseCase> {};
+
+TEST_P(TerminfoWriterEraseBelow, ErasesBelowOnlyWhereItIsExact) {
+  const EraseCase& c = GetParam();
+  Drawing drawing(Kind{c.term, true}, *c.model);
+  ASSERT_TRUE(drawing.terminal.ok());
+  Screen s = firstScreen();
+  drawing.draw(s, true);
+  drawing.draw(s);  // anything the terminal's answers asked for
+  c.change(s);
+  std::string bytes = drawing.draw(s);
+  EXPECT_EQ(differences(drawing.terminal, s, drawing.table, true), "") << s.picture();
+  EXPECT_EQ(hasSequence(bytes, 'J'), c.erasesBelow) << bytes.size() << " bytes";
+  EXPECT_EQ(drawing.terminal.wholeScreenErases(), 1) << "only the first frame's clear";
+  if (c.erasesBelow) {
+    SequenceCosts costs = sequenceCosts(60);
+    EXPECT_LE(bytes.size(), 2 * costs.move + costs.pen + 2 * costs.el + 41);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TerminfoWriterEraseBelow, ::testing::ValuesIn(kEraseCases),
+                         test::PrintedName());
+
+// A cell written in the terminal's last column leaves the cursor in the
+// margin, where terminals differ; a carriage return still takes it to the
+// first column of its row, so the next row is reached without an absolute
+// move.
+TEST(TerminfoWriter, ReachesTheNextRowFromTheMarginByCarriageReturn) {
+  Drawing drawing(Kind{"xterm-256color", true});
+  Screen s = firstScreen();
+  drawing.draw(s, true);
+  s.setWindow(1, 1, 80, 25);
+  s.gotoXY(74, 5);
+  drawing.draw(s);
+  s.writeText("ABCDEFG");
+  s.gotoXY(3, 6);
+  s.writeText("XY");
+  std::string bytes = drawing.draw(s);
+  EXPECT_EQ(differences(drawing.terminal, s, drawing.table, true), "") << s.picture();
+  EXPECT_FALSE(hasSequence(bytes, 'H')) << "no absolute move: " << bytes.size() << " bytes";
+}
+
+// Leaving gives the terminal its normal attributes and its own colours back
+// and leaves the cursor where asked, moving it only where it is not.
+TEST(TerminfoWriter, LeavingMovesTheCursorOnlyWhereItIsNotAlready) {
+  for (auto [x, y] : {std::pair{14, 14}, std::pair{1, 25}, std::pair{80, 1}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    Drawing drawing(Kind{"xterm-256color", true});
+    drawing.draw(firstScreen(), true);  // its cursor at (14,14), in a coloured pen
+    std::string bytes = drawing.writer.leaving(x, y);
+    if (x == 14 && y == 14) {
+      EXPECT_EQ(bytes, terminfo::bytes(Str::exitAttributes));
+    }
+    drawing.terminal.show(bytes);
+    EXPECT_EQ(drawing.terminal.cursorColumn(), x);
+    EXPECT_EQ(drawing.terminal.cursorRow(), y);
+    drawing.terminal.show("x");
+    auto after = drawing.terminal.cell(x, y);
+    EXPECT_EQ(after.ch, U'x');
+    EXPECT_EQ(after.fg, -1);
+    EXPECT_EQ(after.bg, -1);
+    EXPECT_FALSE(after.bold);
+  }
+}
+
 // On a terminal larger than the field, what lies outside it keeps the
 // terminal's own background, however the field is cleared and erased.
 TEST(TerminfoWriter, LeavesTheTerminalOutsideTheFieldInItsOwnColours) {
@@ -547,6 +675,13 @@ TEST(TerminfoWriter, LeavesTheTerminalOutsideTheFieldInItsOwnColours) {
     d.show(writer.frame(s, true));
     s.setWindow(1, 10, 80, 10);
     s.setBackground(2);
+    s.clearWindow();
+    d.show(writer.frame(s, false));
+    EXPECT_EQ(differences(d, s, table, true), "");
+    // Rows to the field's end in one background: erasing below would reach
+    // beyond the field.
+    s.setWindow(1, 14, 80, 25);
+    s.setBackground(3);
     s.clearWindow();
     d.show(writer.frame(s, false));
     EXPECT_EQ(differences(d, s, table, true), "");

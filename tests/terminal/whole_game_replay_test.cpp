@@ -3,9 +3,11 @@
 // terminfo writer on an emulated terminal, which may do less than its
 // description says (no repeat, blanks brought in by inserting or
 // scrolling in the default colours, no erase in the pen's colour): after
-// each frame the terminal shows exactly what the screen holds.
+// each frame the terminal shows exactly what the screen holds, and no frame
+// but the first erases the whole screen at once.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "console/console.h"
@@ -52,6 +54,7 @@ class FrameReplay {
   bool ready() const { return drawing_.terminal.ok(); }
   int frames() const { return frames_; }
   size_t bytes() const { return drawing_.bytesSent; }
+  int wholeScreenErases() const { return drawing_.terminal.wholeScreenErases(); }
   const std::string& fault() const { return fault_; }
 
  private:
@@ -76,27 +79,8 @@ TEST_P(WholeGameReplay, EveryFrameIsExact) {
     FrameReplay replay(sg.sim, GetParam());
     ASSERT_TRUE(replay.ready());
 
-    bool claimed = false, rejected = false;
-    PlayerPlan plan;
-    plan.wantInstructions = true;
-    plan.addToDictionary = 'Y';
-    plan.answerAfterMs = 4000;
-    plan.claimedWord = [&](Game& game) {
-      return rejected ? fiveDifferentBoardLetters(game) : std::string("zzzzz");
-    };
-    plan.duringRound = [&](Game& game) {
-      if (!rejected) {
-        rejected = true;
-        return std::string("l");
-      }
-      if (!claimed) {
-        if (fiveDifferentBoardLetters(game).empty()) return std::string();
-        claimed = true;
-        return std::string("a");
-      }
-      return std::string(">");
-    };
-    AutoPlayer player(sg, plan);
+    auto seen = std::make_shared<EverythingSeen>();
+    AutoPlayer player(sg, everythingPlan(seen));
     // The title runs on its own for half a minute before anyone answers it.
     auto answer = sg.sim.onIdle;
     sg.sim.onIdle = [&](SimulatedPlatform& sim) {
@@ -105,9 +89,11 @@ TEST_P(WholeGameReplay, EveryFrameIsExact) {
     };
 
     EXPECT_EQ(exitStatusOf([&] { gameMain(sg.game); }), 0) << player.logText() << sg.picture();
-    EXPECT_TRUE(claimed && rejected) << player.logText();
+    EXPECT_TRUE(seen->claimed && seen->rejected) << player.logText();
     EXPECT_GT(replay.frames(), 300);
     EXPECT_EQ(replay.fault(), "") << replay.frames() << " frames";
+    // Only the first frame's clear would put a screen in tmux's history.
+    EXPECT_EQ(replay.wholeScreenErases(), 1);
   }
 }
 
