@@ -52,6 +52,7 @@ int main() {
     addKeyLatency(g);
   });
   attempt("standard game without a device", [&] { keyWaitWithoutDevice(busy); });
+  attempt("title CPU beside its floor", [] { titleBesideFloor(); });
   attempt("quick game", [&] {
     QuickGame g = playQuickGame();
     quickPeak = g.peakKb;

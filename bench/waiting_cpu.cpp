@@ -4,6 +4,8 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "figure_table.h"
 #include "game_harness.h"
@@ -111,15 +113,52 @@ void addWaitingCpu(const StandardGame& g, double busyShare) {
   // look of all 2000 cells.
   addThreads("Title animation (5.5 s)", g.titleThreads, busy, 0.00033);
   add("Title animation (5.5 s), from the frames' CPU stamps", fixed(titleCpu, 5), "report", busy);
-  // What the kernel charges for the same wakeups and writes alone, whatever
-  // a program does between them.
-  auto [floorCpu, floorWakeups] = replayFloor(g.title);
-  double mainCpu = share(g.titleThreads.mainCpuNs, g.titleThreads);
-  add("Title animation (5.5 s), its frames replayed by a bare loop (the floor)",
-      fixed(floorCpu, 5) + " at " + fixed(floorWakeups, 1) + " wakeups/s", "report");
-  add("Title animation (5.5 s), the game's own thread against the floor",
-      fixed(mainCpu / floorCpu, 2) + "x", "report", "floor " + fixed(floorCpu, 5));
   add("Goodbye animation (3 s), all threads", fixed(goodbyeCpu, 5), "report", busy);
+}
+
+void titleBesideFloor() {
+  // Each run: the title of a game with an audio device (as the standard
+  // game's), its main thread's CPU over 5.5 s, and then what the kernel
+  // charges for the same wakeups and writes alone, whatever a program does
+  // between them (the floor).
+  constexpr int kRuns = 7;
+  constexpr double kGoal = 1.15;
+  std::vector<double> ratios, mains, floors;
+  for (int run = 1; run <= kRuns; ++run) {
+    progress("the title beside its floor, run " + std::to_string(run) + " of " +
+             std::to_string(kRuns));
+    std::vector<Frame> frames;
+    ThreadLedger::Totals threads;
+    {
+      GameRun game(PENTAFLASH_BIN, Audio::disk);
+      Watch& w = game.watch;
+      ThreadLedger ledger(w.pid());
+      w.follow(&ledger);
+      frames = w.record(5500);
+      ledger.sample();
+      w.follow(nullptr);
+      threads = ledger.totals();
+      game.terminal.send("!");
+      game.terminal.waitExit(10000);
+    }
+    auto [floorCpu, floorWakeups] = replayFloor(frames);
+    double mainCpu = share(threads.mainCpuNs, threads);
+    mains.push_back(mainCpu);
+    floors.push_back(floorCpu);
+    ratios.push_back(mainCpu / floorCpu);
+  }
+  section("The title's CPU beside its floor (" + std::to_string(kRuns) +
+          " runs, each beside its own floor)");
+  add("Title animation (5.5 s), the game's own (main) thread",
+      fixed(percentile(mains, 50), 5) + " median, " + fixed(percentile(mains, 100), 5) + " worst",
+      "report");
+  add("Title animation (5.5 s), its frames replayed by a bare loop (the floor)",
+      fixed(percentile(floors, 50), 5) + " median, " + fixed(percentile(floors, 100), 5) + " worst",
+      "report");
+  double median = percentile(ratios, 50);
+  add("Title animation (5.5 s), the game's own thread against its floor",
+      fixed(median, 2) + "x median, " + fixed(percentile(ratios, 100), 2) + "x worst",
+      "median ≤ " + fixed(kGoal, 2) + "x", "the floor of the same run", median <= kGoal);
 }
 
 void keyWaitWithoutDevice(double busyShare) {

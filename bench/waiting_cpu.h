@@ -12,6 +12,9 @@ double busyBaseline();
 
 // The figures from a standard game, beside the busy-wait baseline.
 void addWaitingCpu(const StandardGame& g, double busyShare);
+// The title's main thread, run after run, beside the same frames written
+// by a bare loop (its floor): the ratio's median and worst.
+void titleBesideFloor();
 // Starts the game with no audio device and adds its threads' CPU and
 // wakeups while it waits for the first team's name.
 void keyWaitWithoutDevice(double busyShare);

@@ -10,7 +10,7 @@
 # each figure beside its target, then the frames that miss their target.
 # Takes about twelve minutes, most of it real pauses of the standard pace.
 # BENCH_VERBOSE=1 lists every frame on standard error; BENCH_ONLY=standard,
-# quick,bytes,tones,simul,start,viewe runs only those parts.
+# quick,title,bytes,tones,simul,start,viewe runs only those parts.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
