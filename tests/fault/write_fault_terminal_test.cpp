@@ -42,12 +42,13 @@ struct GameFolder {
     fs::remove_all(path, ignored);
     fs::remove_all(audio, ignored);
   }
-  // The audio device as on a player's machine with a sound server: ALSA's
-  // PulseAudio plugin, whose client sizes its 64 MiB shared memory before
-  // it looks for the server; the server named is one that does not exist,
-  // so that a test run makes no sound.
+  // The audio device as on a player's machine whose sound server is on the
+  // network: ALSA's PulseAudio plugin, whose client sizes its 64 MiB shared
+  // memory before it looks for the server. The game leaves a network server
+  // to the plugin; the one named here refuses at once (nothing listens on
+  // port 1 of the loopback), so that a test run makes no sound.
   std::vector<std::string> soundServerAudio() const {
-    return {test_audio::pulseDevice(audio), "PULSE_SERVER=unix:/nonexistent/pf-test-server"};
+    return {test_audio::pulseDevice(audio), "PULSE_SERVER=tcp:127.0.0.1:1"};
   }
   std::set<std::string> names() const {
     std::set<std::string> found;
