@@ -85,11 +85,17 @@ std::optional<double> instructions(const Starter& s) {
   throw Failure("no totals in callgrind's report on " + s.name);
 }
 
-Starter gameStarter(Audio audio) {
-  return Starter{"pentaflash with " + audioName(audio),
+// The game with the audio device given, or muted (--mute: no output is
+// looked for, no audio library loaded).
+Starter gameStarter(std::optional<Audio> audio) {
+  return Starter{audio ? "pentaflash with " + audioName(*audio) : "pentaflash muted",
                  [audio](const GameFolder& folder) {
                    PtyOptions options = optionsFor(PENTAFLASH_BIN, folder);
-                   options.env = audioSettings(audio, folder);
+                   if (audio) {
+                     options.env = audioSettings(*audio, folder);
+                   } else {
+                     options.args = {"--mute"};
+                   }
                    return options;
                  },
                  [](const PtyTerminal& t) {
@@ -174,6 +180,7 @@ std::string megabytes(std::optional<long> kb) {
 void startUp() {
   progress("start-up: " + std::to_string(kStarts) + " rounds of interleaved starts");
   std::vector<Starter> starters = {
+      gameStarter(std::nullopt),
       gameStarter(Audio::machine),
       gameStarter(Audio::disk),
       peerStarter(
@@ -190,6 +197,7 @@ void startUp() {
           [](const PtyTerminal& t) { return rowsHold(t, 1, 25, "to begin"); }, ""),
       bareStarter(),
   };
+  const size_t games = 3, nano = 3, boggle = 6;
   // Each round starts every program once, in an order that turns with the
   // rounds, so that the machine's moods fall on all of them alike.
   for (int round = 0; round < kStarts; ++round) {
@@ -198,36 +206,48 @@ void startUp() {
       s.ms.push_back(firstPaint(s));
     }
   }
-  const Starter& nano = starters[2];
-  double nanoMedian = percentile(nano.ms, 50), nanoWorst = percentile(nano.ms, 100);
+  const Starter& peer = starters[boggle];
+  double peerMedian = percentile(peer.ms, 50), peerWorst = percentile(peer.ms, 100);
+  double nanoMedian = percentile(starters[nano].ms, 50);
   std::string peers;
-  for (size_t i = 2; i < starters.size(); ++i)
-    peers += (i > 2 ? ", " : "") + starters[i].name + " " + msPair(starters[i].ms);
-  for (size_t i = 0; i < 2; ++i) {
+  for (size_t i = games; i < starters.size(); ++i)
+    peers += (i > games ? ", " : "") + starters[i].name + " " + msPair(starters[i].ms);
+  for (size_t i = 0; i < games; ++i) {
     const Starter& s = starters[i];
     double median = percentile(s.ms, 50), worst = percentile(s.ms, 100);
-    add("First paint after start, " + s.name.substr(s.name.find("with ") + 5) +
+    add("First paint after start, " + s.name.substr(std::string("pentaflash ").size()) +
             " (median / worst of " + std::to_string(kStarts) + ")",
-        msPair(s.ms) + " (" + fixed(median / nanoMedian, 2) + " × nano's median, worst " +
-            fixed(worst / nanoWorst, 2) + " × nano's worst)",
-        "median ≤ 1.0 ×, worst ≤ 2 × nano's", i == 0 ? peers + ", same run" : "same run",
-        median <= nanoMedian && worst <= 2 * nanoWorst);
+        msPair(s.ms) + " (" + fixed(median / peerMedian, 2) + " × boggle's median, worst " +
+            fixed(worst / peerWorst, 2) + " × boggle's worst; " + fixed(median / nanoMedian, 2) +
+            " × nano's median)",
+        "median ≤ 1.0 ×, worst ≤ 1.5 × boggle's", i == 0 ? peers + ", same run" : "same run",
+        median <= peerMedian && worst <= 1.5 * peerWorst);
   }
   progress("start-up: instructions from start to quit (callgrind)");
-  std::string counts;
-  std::optional<double> game;
-  for (size_t i = 0; i + 1 < starters.size(); ++i) {
-    if (i == 1) continue;  // the game once, with no audio device
-    std::optional<double> n = instructions(starters[i]);
-    if (i == 0) {
-      game = n;
-    } else if (n) {
-      counts += (counts.empty() ? "" : ", ") + starters[i].name + " " + fixed(*n / 1e6, 2) + " M";
-    }
-  }
-  add("Instructions from start to quit (callgrind, title screen then quit)",
-      game ? fixed(*game / 1e6, 2) + " M" : "not measured (no valgrind)", "report",
-      counts + ", same run");
+  // The game muted (no audio library loaded) and on ALSA's device, which
+  // loads libasound, and each peer but the bare start.
+  std::vector<std::optional<double>> counts;
+  for (size_t i = 0; i + 1 < starters.size(); ++i)
+    counts.push_back(i == 1 ? std::nullopt : instructions(starters[i]));
+  std::string peerCounts;
+  for (size_t i = games; i < counts.size(); ++i)
+    if (counts[i])
+      peerCounts += (peerCounts.empty() ? "" : ", ") + starters[i].name + " " +
+                    fixed(*counts[i] / 1e6, 2) + " M";
+  auto millions = [](std::optional<double> n) {
+    return n ? fixed(*n / 1e6, 2) + " M" : std::string("not measured (no valgrind)");
+  };
+  std::optional<double> muted = counts[0], alsa = counts[2], editor = counts[nano];
+  add("Instructions from start to quit, muted (callgrind, title screen then quit)",
+      millions(muted) +
+          (muted && editor ? " (" + fixed(*muted / *editor, 2) + " × nano's)" : std::string()),
+      "≤ 1.2 × nano's", peerCounts + ", same run",
+      muted && editor ? std::optional<bool>(*muted <= 1.2 * *editor) : std::nullopt);
+  add("Instructions from start to quit, " + audioName(Audio::disk),
+      millions(alsa) + (muted && alsa ? " (the audio library's load and the device: " +
+                                            fixed((*alsa - *muted) / 1e6, 2) + " M more)"
+                                      : std::string()),
+      "report", "same run");
 }
 
 void addPeakMemory(const std::vector<std::optional<long>>& peaksKb) {

@@ -10,8 +10,10 @@
 
 namespace pf::bench {
 
-// Starts the game (with no audio device, and with one) and the peer in
-// turn, several times each, and adds the times to the first picture.
+// Starts the game (muted, with no audio device and with one) and the peers
+// in turn, several times each, and adds the times to the first picture,
+// held to boggle's; then the instructions from start to quit, muted held to
+// nano's.
 void startUp();
 // The largest of the games' peaks (kB, from GNU time; empty where unknown).
 void addPeakMemory(const std::vector<std::optional<long>>& peaksKb);

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "audio_library_load.h"
 #include "curses_cross_check.h"
 #include "figure_table.h"
 #include "key_latency.h"
@@ -66,6 +67,7 @@ int main() {
   attempt("simulation", [] { simulation(); });
   section("Start-up and memory");
   attempt("start-up", [] { startUp(); });
+  attempt("start-up: the audio library's load", [] { audioLibraryLoad(); });
   addPeakMemory({standardPeak, quickPeak});
   attempt("viewer memory", [] { viewerMemory(); });
   printTable();

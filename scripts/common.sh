@@ -28,9 +28,10 @@ package_packages=(build-essential debhelper dpkg-dev lintian)
 test_packages+=("${package_packages[@]}")
 
 # What scripts/bench.sh needs besides: the benchmark and emulator
-# libraries, GNU time, valgrind for instruction counts, and the peers
-# measured beside the programs (nano, vim.tiny, less, boggle).
-bench_packages=(libbenchmark-dev libvterm-dev time valgrind nano vim-tiny less bsdgames)
+# libraries, GNU time, valgrind for instruction counts, strace for which
+# thread loads the audio library, and the peers measured beside the
+# programs (nano, vim.tiny, less, boggle).
+bench_packages=(libbenchmark-dev libvterm-dev time valgrind strace nano vim-tiny less bsdgames)
 
 # missing_packages PKG...: those of the packages that are not installed,
 # each once.
