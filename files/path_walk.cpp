@@ -93,7 +93,9 @@ class Walk {
     const bool absolute = !path.empty() && path[0] == '/';
     dir_.reset(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir_.valid()) fault(Kind::cannotStart, errno, absolute ? "/" : ".");
-    shown_ = absolute ? "" : ".";
+    // Assigned by count: GCC 12 warns falsely (-Wrestrict) about assigning
+    // a literal to a string here.
+    shown_.assign(absolute ? 0 : 1, '.');
   }
 
   // Reads the link open as fd and puts its destination's names first in
