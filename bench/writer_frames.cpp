@@ -79,7 +79,7 @@ Drawn draw(const FrameSet& set, const ColourTable& table) {
   Drawn d;
   auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < set.frames.size(); ++i) {
-    std::string bytes = writer.frame(set.frames[i], i == 0);
+    const std::string& bytes = writer.frame(set.frames[i], i == 0);
     if (i == 0) writer.heard(TerminalReply{TerminalReply::Kind::cursorPosition, 2, 4});
     d.bytes += bytes.size();
     for (unsigned char c : bytes) d.checksum = (d.checksum ^ c) * 1099511628211ull;

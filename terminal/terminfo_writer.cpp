@@ -42,6 +42,18 @@ size_t glyphBytes(char32_t c, bool unicode) {
 
 size_t at(int x, int y) { return static_cast<size_t>((y - 1) * Screen::kWidth + x - 1); }
 
+// A cell is a handful of bytes with nothing between them: compared whole.
+static_assert(sizeof(Cell) == 6, "a cell's bytes are its fields");
+bool sameCell(const Cell& a, const Cell& b) { return std::memcmp(&a, &b, sizeof(Cell)) == 0; }
+
+// Whether a player could tell the looks apart: a blank shows only its
+// background. (The fields that tell most apart first.)
+bool lookAlike(const CellLook& a, const CellLook& b) {
+  if (a.ch != b.ch || a.bg != b.bg || a.reverse != b.reverse) return false;
+  if (a.ch == U' ' && !a.reverse) return true;
+  return a.fg == b.fg && a.bold == b.bold && a.blink == b.blink;
+}
+
 // Secondary device attributes: the terminal's type and version. No
 // description holds this question; terminals that do not know it ignore it.
 constexpr const char* kAskTerminalType = "\x1b[>c";
@@ -201,7 +213,27 @@ bool TerminfoWriter::heard(const TerminalReply& reply) {
 }
 
 TerminfoWriter::Look TerminfoWriter::lookOf(const Cell& cell) const {
-  return cellLook(cell, colours_, unicode_, defaultColours_);
+  const Attribute& a = cell.attr;
+  size_t slot = (cell.ch * 7u + a.fg * 5u + a.bg * 3u + (a.blink ? 1u : 0u) +
+                 (a.defaultFg ? 2u : 0u) + (a.defaultBg ? 4u : 0u)) %
+                looks_.size();
+  CachedLook& cached = looks_[slot];
+  if (!cached.filled || !sameCell(cached.cell, cell)) {
+    cached.cell = cell;
+    cached.look = cellLook(cell, colours_, unicode_, defaultColours_);
+    cached.filled = true;
+  }
+  return cached.look;
+}
+
+const std::string& TerminfoWriter::repeatOf(char32_t ch, int n) const {
+  CachedRepeat& cached = repeats_[(ch * 3u + static_cast<unsigned>(n)) % repeats_.size()];
+  if (cached.ch != ch || cached.n != n) {
+    cached.ch = ch;
+    cached.n = n;
+    cached.bytes = terminfo::bytes(Str::repeatChar, static_cast<int>(ch), n);
+  }
+  return cached.bytes;
 }
 
 void TerminfoWriter::looksOfRow(const Screen& wanted, int y, RowLooks& out) const {
@@ -213,10 +245,7 @@ void TerminfoWriter::looksOfRow(const Screen& wanted, int y, RowLooks& out) cons
   }
 }
 
-bool TerminfoWriter::sameToSee(const Look& a, const Look& b) {
-  if (a.inkFree() && b.inkFree()) return a.bg == b.bg;
-  return a == b;
-}
+bool TerminfoWriter::sameToSee(const Look& a, const Look& b) { return lookAlike(a, b); }
 
 bool TerminfoWriter::penShows(const Look& look) const {
   const Pen& pen = shown_.pen;
@@ -237,25 +266,24 @@ bool TerminfoWriter::penErasesTo(int bg) const {
 
 void TerminfoWriter::setPen(const Look& look, std::string& out, bool forErase) {
   Pen& pen = shown_.pen;
-  auto modesOn = [this](const Pen& from, const Pen& to) {
-    std::string s;
+  auto modesOn = [this](const Pen& from, const Pen& to, std::string& s) {
     if (to.bold && !from.bold) s += caps_.bold;
     if (to.reverse && !from.reverse) s += caps_.reverse;
     if (to.blink && !from.blink) s += caps_.blink;
-    return s;
   };
-  auto coloursOf = [this](const Pen& to) {
-    std::string s;
+  auto coloursOf = [this](const Pen& to, std::string& s) {
     if (to.fg >= 0) s += param(Param::foreground, to.fg);
     if (to.bg >= 0) s += param(Param::background, to.bg);
-    return s;
   };
 
   // From scratch: everything off (default colours too), then what the cell
   // needs; a blank needs only its background.
   Pen fresh = look.inkFree() ? Pen{-1, look.bg}
                              : Pen{look.fg, look.bg, look.bold, look.reverse, look.blink};
-  std::string best = caps_.sgr0 + modesOn(Pen{}, fresh) + coloursOf(fresh);
+  std::string* best = &freshPen_;
+  best->assign(caps_.sgr0);
+  modesOn(Pen{}, fresh, *best);
+  coloursOf(fresh, *best);
   Pen bestPen = fresh;
 
   // From the pen as it stands, where only attributes are turned on: there is
@@ -267,22 +295,25 @@ void TerminfoWriter::setPen(const Look& look, std::string& out, bool forErase) {
         (pen.bold && !to.bold) || (pen.reverse && !to.reverse) || (pen.blink && !to.blink);
     bool toDefault = (to.fg < 0 && pen.fg >= 0) || (to.bg < 0 && pen.bg >= 0);
     if (!turnsOff && (!toDefault || !caps_.origPair.empty())) {
-      std::string delta = modesOn(pen, to);
+      std::string& delta = deltaPen_;
+      delta.clear();
+      modesOn(pen, to, delta);
       if (toDefault) {
         // Both colours back to the terminal's own, then those the cell needs.
         if (look.inkFree()) to.fg = -1;
-        delta += caps_.origPair + coloursOf(to);
+        delta += caps_.origPair;
+        coloursOf(to, delta);
       } else {
         if (to.fg != pen.fg) delta += param(Param::foreground, to.fg);
         if (to.bg != pen.bg) delta += param(Param::background, to.bg);
       }
-      if (delta.size() <= best.size()) {
-        best = std::move(delta);
+      if (delta.size() <= best->size()) {
+        best = &delta;
         bestPen = to;
       }
     }
   }
-  out += best;
+  out += *best;
   pen = bestPen;
   shown_.penKnown = true;
 }
@@ -410,21 +441,17 @@ size_t TerminfoWriter::plainCost(int x1, int x2, const RowLooks& want, const Loo
   return bytes;
 }
 
-void TerminfoWriter::shiftRow(int y, const RowLooks& want, std::string& out) {
+bool TerminfoWriter::shiftRow(int y, const RowLooks& want, int a, int b, std::string& out) {
   constexpr int kW = Screen::kWidth;
-  if (caps_.dch.empty() || caps_.ich.empty()) return;
+  if (caps_.dch.empty() || caps_.ich.empty() || b - a < kShiftAtLeast) return false;
   Look* shown = &shown_.looks[at(1, y)];
-  int a = 1, b = kW;
-  while (a <= kW && sameToSee(want[static_cast<size_t>(a - 1)], shown[a - 1])) ++a;
-  while (b > a && sameToSee(want[static_cast<size_t>(b - 1)], shown[b - 1])) --b;
-  if (b - a < kShiftAtLeast) return;
   auto wantAt = [&](int x) -> const Look& { return want[static_cast<size_t>(x - 1)]; };
   // The shift by k (to the left when k > 0) under which most of the
   // changed stretch looks as it should; it must match the stretch's end
   // that it keeps.
   int changed = 0;
   for (int x = a; x <= b; ++x) changed += !sameToSee(wantAt(x), shown[x - 1]);
-  if (changed < kShiftAtLeast) return;
+  if (changed < kShiftAtLeast) return false;
   // A shift is tried only where the first few cells it keeps match, and
   // counted only while it can still beat the best so far.
   auto starts = [&](int from, int step, int k) {
@@ -443,8 +470,7 @@ void TerminfoWriter::shiftRow(int y, const RowLooks& want, std::string& out) {
     if (right > bestMatches) bestMatches = right, bestK = -k;
   }
   // Worth it only where most of the stretch is a shift.
-  if (2 * bestMatches < b - a + 1) return;
-  if (bestK == 0) return;
+  if (2 * bestMatches < b - a + 1 || bestK == 0) return false;
   int k = std::abs(bestK);
   // Delete k characters where what goes is, then insert k where what comes
   // in goes: what lies beyond the stretch comes back to its place, on the
@@ -468,7 +494,7 @@ void TerminfoWriter::shiftRow(int y, const RowLooks& want, std::string& out) {
   bool insertNeeded = bestK < 0 || b < terminalCols_;
   size_t overhead = deleteChars.size() + (insertNeeded ? insertChars.size() : 0) +
                     caps_.cuf[static_cast<size_t>(std::min(kW, std::abs(insertAt - deleteAt)))];
-  if (overhead + plainCost(a, b, want, after.data()) >= plainCost(a, b, want, shown)) return;
+  if (overhead + plainCost(a, b, want, after.data()) >= plainCost(a, b, want, shown)) return false;
   moveTo(deleteAt, y, out);
   out += deleteChars;
   // Between the two, only what lies before the deleting stands as after:
@@ -479,14 +505,26 @@ void TerminfoWriter::shiftRow(int y, const RowLooks& want, std::string& out) {
     out += insertChars;
   }
   std::copy(after.begin(), after.end(), shown);
+  return true;
 }
 
-void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out, bool mayShift) {
-  if (mayShift) shiftRow(y, want, out);
+void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out, bool mayShift, int from,
+                             int to) {
   Look* shown = &shown_.looks[at(1, y)];
   constexpr int kW = Screen::kWidth;
+  // The changed stretch a..b: the first and the last cells that look
+  // different.
+  int a = from, b = to;
+  auto stretch = [&] {
+    while (a <= b && sameToSee(want[static_cast<size_t>(a - 1)], shown[a - 1])) ++a;
+    while (b > a && sameToSee(want[static_cast<size_t>(b - 1)], shown[b - 1])) --b;
+  };
+  stretch();
+  if (a > b) return;
+  if (mayShift && shiftRow(y, want, a, b, out)) stretch();
+  if (a > b) return;
   int plainUntil = 0;
-  for (int x = 1; x <= kW;) {
+  for (int x = a; x <= b;) {
     const Look& look = want[static_cast<size_t>(x - 1)];
     if (sameToSee(look, shown[x - 1])) {
       ++x;
@@ -502,12 +540,10 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out, bool
         if (!sameToSee(want[static_cast<size_t>(end - 1)], shown[end - 1])) lastChanged = end;
       }
       int n = lastChanged - x + 1;
-      bool laterChanges = false;
-      for (int after = lastChanged + 1; after <= kW && !laterChanges; ++after)
-        laterChanges = !sameToSee(want[static_cast<size_t>(after - 1)], shown[after - 1]);
+      bool laterChanges = lastChanged < b;
       enum class Way { plain, toLineEnd, chars, repeat } way = Way::plain;
       size_t best = plainCost(x, lastChanged, want, shown);
-      std::string eraseChars, repeat;
+      const std::string* eraseChars = nullptr;
       bool erasable = look.inkFree() && canEraseTo(look.bg);
       // The erase to the line's end reaches the terminal's last column.
       if (erasable && end == kW && terminalCols_ == kW && !caps_.el.empty() &&
@@ -516,17 +552,18 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out, bool
         way = Way::toLineEnd;
       }
       if (erasable && n > 1) {
-        eraseChars = param(Param::eraseChars, n);
-        size_t cost = eraseChars.size() + (laterChanges ? caps_.cuf[static_cast<size_t>(n)] : 0);
-        if (!eraseChars.empty() && cost < best) {
+        eraseChars = &param(Param::eraseChars, n);
+        size_t cost = eraseChars->size() + (laterChanges ? caps_.cuf[static_cast<size_t>(n)] : 0);
+        if (!eraseChars->empty() && cost < best) {
           best = cost;
           way = Way::chars;
         }
       }
+      const std::string* repeat = nullptr;
       if (n > 1 && look.ch < 0x80 && caps_.rep) {
-        repeat = terminfo::bytes(Str::repeatChar, static_cast<int>(look.ch), n);
-        if (!repeat.empty() && repeat.size() < best) {
-          best = repeat.size();
+        repeat = &repeatOf(look.ch, n);
+        if (!repeat->empty() && repeat->size() < best) {
+          best = repeat->size();
           way = Way::repeat;
         }
       }
@@ -534,7 +571,7 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out, bool
         moveTo(x, y, out);
         if (way == Way::repeat) {
           if (!penShows(look)) setPen(look, out);
-          out += repeat;
+          out += *repeat;
           shown_.cursorX += n;
           // Some emulators leave the cursor of a repeat that ends next to
           // the last column in the margin.
@@ -545,7 +582,7 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out, bool
             out += caps_.el;
             n = kW - x + 1;
           } else {
-            out += eraseChars;
+            out += *eraseChars;
           }
         }
         Look blank = look;
@@ -616,12 +653,12 @@ namespace {
 // What drawing the looks w over shown costs, near enough to weigh one way
 // against another: a byte a changed cell, a run of changed blanks of one
 // background no more than erasing it.
-size_t drawEstimate(const CellLook* w, const CellLook* shown) {
+// Once it is above limit, that is all it says.
+size_t drawEstimate(const CellLook* w, const CellLook* shown, size_t limit = SIZE_MAX) {
   constexpr size_t kEraseBytes = 10;
   size_t bytes = 0, run = 0;
-  for (int x = 0; x < Screen::kWidth; ++x) {
-    bool same = w[x].inkFree() && shown[x].inkFree() ? w[x].bg == shown[x].bg : w[x] == shown[x];
-    if (same) {
+  for (int x = 0; x < Screen::kWidth && bytes <= limit; ++x) {
+    if (lookAlike(w[x], shown[x])) {
       run = 0;
     } else if (run > 0 && w[x].inkFree() && w[x] == w[x - 1]) {
       bytes += ++run <= kEraseBytes ? 1 : 0;
@@ -651,11 +688,45 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
   // pen is given first where it has another.
   RowLooks blank;
   blank.fill(Look{U' ', -1, -1});
+  // Each row's estimates, worked out once: drawn over what it shows, over
+  // what the row below it shows, and over a blank line. No band moved
+  // changes those of the rows still to be weighed, below it.
+  std::array<int, kH> overItself, overBelow, overBlank;
+  overItself.fill(-1);
+  overBelow.fill(-1);
+  overBlank.fill(-1);
+  auto estimate = [](int& known, auto&& work) {
+    if (known < 0) known = static_cast<int>(work());
+    return static_cast<size_t>(known);
+  };
+  auto here = [&](int y) {
+    return estimate(overItself[static_cast<size_t>(y - 1)], [&]() -> size_t {
+      return changed(y) ? drawEstimate(wantRow(y), shownRow(y)) : 0;
+    });
+  };
+  // Above what the row costs where it is, and 8 more, it ends a band:
+  // beyond that it need not be counted.
+  auto below = [&](int y) {
+    return estimate(overBelow[static_cast<size_t>(y - 1)],
+                    [&] { return drawEstimate(wantRow(y), shownRow(y + 1), here(y) + 8); });
+  };
+  auto fromBlank = [&](int y) {
+    return estimate(overBlank[static_cast<size_t>(y - 1)],
+                    [&] { return drawEstimate(wantRow(y), blank.data()); });
+  };
+  auto showsAsBelow = [&](int y) {
+    const Look* w = wantRow(y);
+    const Look* s = shownRow(y + 1);
+    for (int x = 0; x < kW; ++x)
+      if (!sameToSee(w[x], s[x])) return false;
+    overBelow[static_cast<size_t>(y - 1)] = 0;
+    return true;
+  };
   for (int top = 1; top < kH; ++top) {
     // A band starts at a changed row that should show exactly what the row
     // below it shows; it may end at any row below, each row but the last
     // then drawn over what the row below it showed.
-    if (!changed(top) || drawEstimate(wantRow(top), shownRow(top + 1)) != 0) continue;
+    if (!changed(top) || !showsAsBelow(top)) continue;
     long bestSaving = 0;
     int bestBottom = 0;
     size_t sumBelow = 0, sumHere = 0;
@@ -663,19 +734,16 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
         (penFillsDefault() ? 0 : caps_.sgr0.size()) + cursorTo(1, top).size() + caps_.dl1.size();
     for (int bottom = top + 1; bottom <= kH; ++bottom) {
       int y = bottom - 1;
-      size_t here = changed(y) ? drawEstimate(wantRow(y), shownRow(y)) : 0;
-      size_t below = drawEstimate(wantRow(y), shownRow(bottom));
       // A row that would cost more moved than left ends the band.
-      if (below > here + 8) break;
-      sumBelow += below;
-      sumHere += here;
+      if (below(y) > here(y) + 8) break;
+      sumBelow += below(y);
+      sumHere += here(y);
       // Rows below the band come back by the line inserted at its foot; the
       // field's last row has none below it but the terminal's own blanks.
       if (bottom < kH && caps_.il1.empty()) continue;
       size_t insert = bottom < kH ? cursorTo(1, bottom).size() + caps_.il1.size() : 0;
-      size_t after = fixed + insert + sumBelow + drawEstimate(wantRow(bottom), blank.data());
-      size_t before =
-          sumHere + (changed(bottom) ? drawEstimate(wantRow(bottom), shownRow(bottom)) : 0);
+      size_t after = fixed + insert + sumBelow + fromBlank(bottom);
+      size_t before = sumHere + here(bottom);
       long saving = static_cast<long>(before) - static_cast<long>(after);
       if (saving > bestSaving) {
         bestSaving = saving;
@@ -687,6 +755,7 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
     // Every row of the band is drawn afterwards: those that had not
     // changed should show what they show now.
     for (int y = top; y <= bottom; ++y) {
+      spans_[static_cast<size_t>(y - 1)] = Span{};
       if (changed(y)) continue;
       std::copy(shownRow(y), shownRow(y) + kW, want[static_cast<size_t>(y - 1)].begin());
       rowChanged[static_cast<size_t>(y - 1)] = true;
@@ -748,29 +817,33 @@ void TerminfoWriter::eraseBelow(const std::array<RowLooks, Screen::kHeight>& wan
   std::fill(shown_.looks.begin() + start, shown_.looks.end(), Look{U' ', -1, bg});
 }
 
-std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
-  std::string out;
+const std::string& TerminfoWriter::frame(const Screen& wanted, bool everything) {
+  std::string& out = out_;
+  out.clear();
   if (everything || !shown_.valid) {
     drawAll(wanted, out);
     moveTo(wanted.cursorColumn(), wanted.cursorRow(), out);
     return out;
   }
   // Only the rows written since they were drawn, and in them only the cells
-  // that are not the ones drawn, can look different.
+  // that are not the ones drawn, can look different: those between the
+  // first and the last of them.
   std::array<bool, Screen::kHeight> rowChanged{};
   int changedCells = 0;
   for (int y = 1; y <= Screen::kHeight; ++y) {
     if (wanted.rowStamp(y) == shown_.stamps[static_cast<size_t>(y - 1)]) continue;
     const Cell* row = &wanted.cell(1, y);
     const Cell* drawn = &shown_.cells[at(1, y)];
-    int differ = 0;
-    for (int x = 0; x < Screen::kWidth; ++x) differ += row[x] != drawn[x];
-    if (differ == 0) {
+    int first = 0, last = Screen::kWidth - 1;
+    while (first <= last && sameCell(row[first], drawn[first])) ++first;
+    if (first > last) {
       shown_.stamps[static_cast<size_t>(y - 1)] = wanted.rowStamp(y);
       continue;
     }
+    while (sameCell(row[last], drawn[last])) --last;
+    for (int x = first; x <= last; ++x) changedCells += !sameCell(row[x], drawn[x]);
     rowChanged[static_cast<size_t>(y - 1)] = true;
-    changedCells += differ;
+    spans_[static_cast<size_t>(y - 1)] = Span{first + 1, last + 1};
   }
   // A change of most of the screen may cost less from a cleared terminal.
   std::unique_ptr<Shown> cleared;
@@ -793,10 +866,13 @@ std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
     const Cell* drawn = &shown_.cells[at(1, y)];
     const Look* seen = &shown_.looks[at(1, y)];
     RowLooks& looks = want[static_cast<size_t>(y - 1)];
-    for (size_t x = 0; x < static_cast<size_t>(Screen::kWidth); ++x) {
-      looks[x] = row[x] == drawn[x]              ? seen[x]
-                 : x > 0 && row[x] == row[x - 1] ? looks[x - 1]
-                                                 : lookOf(row[x]);
+    const auto [from, to] = spans_[static_cast<size_t>(y - 1)];
+    std::copy(seen, seen + from - 1, looks.begin());
+    std::copy(seen + to, seen + Screen::kWidth, looks.begin() + to);
+    for (size_t x = static_cast<size_t>(from - 1); x < static_cast<size_t>(to); ++x) {
+      looks[x] = sameCell(row[x], drawn[x])              ? seen[x]
+                 : x > 0 && sameCell(row[x], row[x - 1]) ? looks[x - 1]
+                                                         : lookOf(row[x]);
     }
     ++rowsChanged;
   }
@@ -804,13 +880,14 @@ std::string TerminfoWriter::frame(const Screen& wanted, bool everything) {
   if (rowsChanged >= 3) scrollRows(want, rowChanged, out);
   for (int y = 1; y <= Screen::kHeight; ++y) {
     if (!rowChanged[static_cast<size_t>(y - 1)]) continue;
-    drawRow(y, want[static_cast<size_t>(y - 1)], out);
+    const Span& span = spans_[static_cast<size_t>(y - 1)];
+    drawRow(y, want[static_cast<size_t>(y - 1)], out, true, span.from, span.to);
     recordRow(wanted, y);
   }
   moveTo(wanted.cursorColumn(), wanted.cursorRow(), out);
   if (cleared && fromClear.size() < out.size()) {
     shown_ = *cleared;
-    return fromClear;
+    out.swap(fromClear);
   }
   return out;
 }

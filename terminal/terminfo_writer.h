@@ -65,7 +65,8 @@ class TerminfoWriter {
   // The bytes that bring the terminal from what it shows to `wanted`, the
   // cursor left at wanted's. With everything (or when what the terminal
   // shows is unknown) it clears the terminal first and draws all the field.
-  std::string frame(const Screen& wanted, bool everything);
+  // They stand until the next frame: the writer keeps one buffer for them.
+  const std::string& frame(const Screen& wanted, bool everything);
   // The bytes that clear the whole terminal, the cursor left at the top
   // left; the pen as it stands. Only the first clear keeps what the
   // terminal showed in a multiplexer's scrollback, as clear does: tmux
@@ -152,6 +153,8 @@ class TerminfoWriter {
   // character; the cursor's report after them is the last answer.
   std::string questions();
 
+  // The look of a cell, from a small table of the cells met lately: a
+  // screen holds few kinds of cell.
   Look lookOf(const Cell& cell) const;
   void looksOfRow(const Screen& wanted, int y, RowLooks& out) const;
   static bool sameToSee(const Look& a, const Look& b);
@@ -184,18 +187,21 @@ class TerminfoWriter {
 
   // Everything from a cleared terminal.
   void drawAll(const Screen& wanted, std::string& out);
-  // The cells of row y that look different from what the terminal shows.
-  // mayShift: the row may be moved sideways first (never on a cleared
-  // terminal, where nothing is there to move).
-  void drawRow(int y, const RowLooks& want, std::string& out, bool mayShift = true);
+  // The cells of row y that look different from what the terminal shows;
+  // outside columns from..to it shows what it should already. mayShift:
+  // the row may be moved sideways first (never on a cleared terminal, where
+  // nothing is there to move).
+  void drawRow(int y, const RowLooks& want, std::string& out, bool mayShift = true, int from = 1,
+               int to = Screen::kWidth);
   // Bytes to write the changed cells of x1..x2 one by one, the row showing
   // `shown`.
   size_t plainCost(int x1, int x2, const RowLooks& want, const Look* shown) const;
-  // Where row y's changed stretch is what it shows moved sideways (text
-  // that scrolls along a row), the cells are moved by deleting and
-  // inserting characters, when that and the cells still to write cost less
-  // than writing them all.
-  void shiftRow(int y, const RowLooks& want, std::string& out);
+  // Where row y's changed stretch, columns a..b (the first and last that
+  // look different), is what it shows moved sideways (text that scrolls
+  // along a row), the cells are moved by deleting and inserting
+  // characters, when that and the cells still to write cost less than
+  // writing them all; true when they are.
+  bool shiftRow(int y, const RowLooks& want, int a, int b, std::string& out);
   static constexpr int kShiftAtLeast = 8;
   // Where changed rows should show what the rows below them show (a window
   // as wide as the terminal scrolled up), the band moves up a line by
@@ -228,7 +234,29 @@ class TerminfoWriter {
   } probe_;
   mutable std::vector<std::optional<std::string>> params_, cursorMoves_;
   mutable std::string scratch_;
+  // A repeated character's sequence, for the runs met lately.
+  const std::string& repeatOf(char32_t ch, int n) const;
+  struct CachedRepeat {
+    char32_t ch = 0;
+    int n = 0;
+    std::string bytes;
+  };
+  mutable std::array<CachedRepeat, 32> repeats_{};
+  struct CachedLook {
+    Cell cell;
+    bool filled = false;
+    Look look;
+  };
+  mutable std::array<CachedLook, 64> looks_{};
+  // The buffers of every frame, kept from frame to frame: the bytes, the
+  // pens weighed against each other, and the rows' looks.
+  std::string out_, freshPen_, deltaPen_;
   std::unique_ptr<std::array<RowLooks, Screen::kHeight>> wantRows_;
+  // Of each row to draw, the columns outside which it shows what it should.
+  struct Span {
+    int from = 1, to = Screen::kWidth;
+  };
+  std::array<Span, Screen::kHeight> spans_{};
 };
 
 }  // namespace pf
