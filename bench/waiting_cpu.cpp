@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,29 +59,60 @@ void addThreads(const std::string& what, const ThreadLedger::Totals& t, const st
       silent ? std::optional<bool>(wakeups <= kSilentWakeups) : std::nullopt);
 }
 
-// The floor under an animation's CPU: the same frames' bytes written at the
-// same times by a bare loop (frame_replay), its CPU seconds per second and
-// wakeups per second; NAN when it could not be measured.
-std::pair<double, double> replayFloor(const std::vector<Frame>& frames) {
-  if (frames.size() < 2) return {NAN, NAN};
-  progress("the title's frames replayed by a bare loop");
-  GameFolder folder;
-  {
-    std::ofstream list(folder.file("frames"));
-    for (const Frame& f : frames)
-      list << f.firstMs - frames.front().firstMs << ' ' << f.bytes << '\n';
+// The floor under an animation's CPU: frames' bytes written at the frames'
+// times by a bare loop (frame_replay), started at once and read when done.
+class FloorReplay {
+ public:
+  explicit FloorReplay(const std::vector<Frame>& frames) {
+    if (frames.size() < 2) return;
+    {
+      std::ofstream list(folder_.file("frames"));
+      for (const Frame& f : frames)
+        list << f.firstMs - frames.front().firstMs << ' ' << f.bytes << '\n';
+    }
+    spanMs_ = frames.back().firstMs - frames.front().firstMs;
+    e2e::PtyOptions options = optionsFor(FRAME_REPLAY_BIN, folder_);
+    options.args = {folder_.file("frames").string()};
+    terminal_ = std::make_unique<e2e::PtyTerminal>(options);
   }
-  e2e::PtyOptions options = optionsFor(FRAME_REPLAY_BIN, folder);
-  options.args = {folder.file("frames").string()};
-  e2e::PtyTerminal t(options);
-  t.waitExit(static_cast<int>(frames.back().firstMs - frames.front().firstMs) + 10000);
-  std::string text = t.screenText();
-  size_t at = text.find("REPLAYED ");
-  if (at == std::string::npos) return {NAN, NAN};
-  std::istringstream figures(text.substr(at + 9));
-  double cpuNs = 0, wallNs = 0, switches = 0;
-  if (!(figures >> cpuNs >> wallNs >> switches) || wallNs <= 0) return {NAN, NAN};
-  return {cpuNs / wallNs, switches * 1e9 / wallNs};
+  // Its CPU seconds per second over the replay; NAN when it could not be
+  // measured.
+  double cpuShare() {
+    if (!terminal_) return NAN;
+    terminal_->waitExit(static_cast<int>(spanMs_) + 10000);
+    std::string text = terminal_->screenText();
+    size_t at = text.find("REPLAYED ");
+    if (at == std::string::npos) return NAN;
+    std::istringstream figures(text.substr(at + 9));
+    double cpuNs = 0, wallNs = 0;
+    if (!(figures >> cpuNs >> wallNs) || wallNs <= 0) return NAN;
+    return cpuNs / wallNs;
+  }
+
+ private:
+  GameFolder folder_;
+  double spanMs_ = 0;
+  std::unique_ptr<e2e::PtyTerminal> terminal_;
+};
+
+// The title of a game with an audio device (as the standard game's): its
+// frames over 5.5 s, and its main thread's CPU seconds per second then.
+std::pair<std::vector<Frame>, double> titleRun(const std::vector<Frame>& floorFrames,
+                                               double* floorShare) {
+  GameRun game(PENTAFLASH_BIN, Audio::disk);
+  // The floor runs beside the game, on the machine as it is meanwhile.
+  FloorReplay floor(floorFrames);
+  Watch& w = game.watch;
+  ThreadLedger ledger(w.pid());
+  w.follow(&ledger);
+  std::vector<Frame> frames = w.record(5500);
+  ledger.sample();
+  w.follow(nullptr);
+  ThreadLedger::Totals threads = ledger.totals();
+  game.terminal.send("!");
+  game.terminal.waitExit(10000);
+  if (floorShare != nullptr) *floorShare = floor.cpuShare();
+  return {frames, share(threads.mainCpuNs, threads)};
 }
 
 }  // namespace
@@ -117,38 +149,26 @@ void addWaitingCpu(const StandardGame& g, double busyShare) {
 }
 
 void titleBesideFloor() {
-  // Each run: the title of a game with an audio device (as the standard
-  // game's), its main thread's CPU over 5.5 s, and then what the kernel
-  // charges for the same wakeups and writes alone, whatever a program does
-  // between them (the floor).
-  constexpr int kRuns = 7;
+  // Each run: the game's title beside a bare loop that writes the frames of
+  // the run before it at their times, both at once, so that the machine's
+  // load, which moves what a wakeup costs, weighs on both alike.
+  constexpr int kRuns = 9;
   constexpr double kGoal = 1.15;
+  progress("the title beside its floor: a first run for the frames");
+  std::vector<Frame> previous = titleRun({}, nullptr).first;
   std::vector<double> ratios, mains, floors;
   for (int run = 1; run <= kRuns; ++run) {
     progress("the title beside its floor, run " + std::to_string(run) + " of " +
              std::to_string(kRuns));
-    std::vector<Frame> frames;
-    ThreadLedger::Totals threads;
-    {
-      GameRun game(PENTAFLASH_BIN, Audio::disk);
-      Watch& w = game.watch;
-      ThreadLedger ledger(w.pid());
-      w.follow(&ledger);
-      frames = w.record(5500);
-      ledger.sample();
-      w.follow(nullptr);
-      threads = ledger.totals();
-      game.terminal.send("!");
-      game.terminal.waitExit(10000);
-    }
-    auto [floorCpu, floorWakeups] = replayFloor(frames);
-    double mainCpu = share(threads.mainCpuNs, threads);
+    double floorCpu = NAN;
+    auto [frames, mainCpu] = titleRun(previous, &floorCpu);
+    previous = std::move(frames);
     mains.push_back(mainCpu);
     floors.push_back(floorCpu);
     ratios.push_back(mainCpu / floorCpu);
   }
   section("The title's CPU beside its floor (" + std::to_string(kRuns) +
-          " runs, each beside its own floor)");
+          " runs, each beside a bare loop writing the same frames at the same time)");
   add("Title animation (5.5 s), the game's own (main) thread",
       fixed(percentile(mains, 50), 5) + " median, " + fixed(percentile(mains, 100), 5) + " worst",
       "report");
