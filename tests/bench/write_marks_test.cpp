@@ -26,7 +26,14 @@ namespace {
 // folder of its own; its marks.
 std::string marksOf(const char* mode, const GameFolder& folder) {
   std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  // Ours, without the settings given below: the first of two entries of
+  // one name is the one a program reads.
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    if (name != "LD_PRELOAD=" && name != "PF_BENCH_WRITE_MARKS=" && name != "ASAN_OPTIONS=")
+      env.push_back(entry);
+  }
   env.push_back(std::string("LD_PRELOAD=") + WRITE_MARKS_LIB);
   env.push_back("PF_BENCH_WRITE_MARKS=" + (folder.path / "marks").string());
   // A sanitized probe lets a library come before the sanitizer's runtime.
