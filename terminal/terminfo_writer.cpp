@@ -177,18 +177,18 @@ const std::string& TerminfoWriter::cursorTo(int x, int y) const {
 
 std::string TerminfoWriter::questions() {
   probe_.sent = true;
-  shown_.cursorKnown = shown_.rowKnown = false;
   std::string report = terminfo::bytes(Str::cursorReport);
   if (report.empty() || (!caps_.bce && !caps_.repClaimed)) return "";
+  shown_.cursorKnown = shown_.rowKnown = false;
   std::string out;
   if (caps_.bce) {
     out += kAskTerminalType;
     probe_.awaitingType = true;
   }
   // Three of a character from the first column of the second row: a
-  // terminal that repeats leaves its cursor in the fourth column. The first
-  // frame's clearing follows at once. (On the first row the report would
-  // read as a function key.)
+  // terminal that repeats leaves its cursor in the fourth column. (On the
+  // first row the report would read as a function key.) The frame that
+  // follows writes those cells again.
   if (caps_.repClaimed) out += cursorTo(1, 2) + terminfo::bytes(Str::repeatChar, 'x', 3);
   out += report;
   probe_.awaitingPosition = true;
@@ -621,7 +621,6 @@ void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
         if (look.inkFree()) ++count[static_cast<size_t>(look.bg + 1)];
     clearBg = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin()) - 1;
   }
-  if (!probe_.sent) out += questions();
   if (!shown_.penKnown) {
     out += caps_.sgr0;
     shown_.pen = Pen{};
@@ -642,6 +641,14 @@ void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
   shown_.cursorKnown = true;
   shown_.looks.fill(Look{U' ', -1, clearBg});
   shown_.valid = true;
+  // The questions follow the clearing: a probe written before it would be
+  // on the screen the clearing pushes into a tmux pane's history. The
+  // probe's cells are then unknown, so the rows below write them again.
+  if (!probe_.sent) {
+    out += questions();
+    if (probe_.awaitingPosition && caps_.repClaimed)
+      std::fill_n(&shown_.looks[at(1, 2)], 3, Look{U'\uFFFF', -2, -2});
+  }
   for (int y = 1; y <= Screen::kHeight; ++y) {
     drawRow(y, looks[static_cast<size_t>(y - 1)], out, false);
     recordRow(wanted, y);

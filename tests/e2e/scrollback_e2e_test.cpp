@@ -45,7 +45,10 @@ struct GameFolder : DataFolder {
 // configuration, so every test has its own.
 class GameInTmux {
  public:
-  GameInTmux(const GameFolder& folder, const std::string& paneTerm, bool fasterClock) {
+  // shellLines, if any, are printed in the pane before the game starts, as
+  // a shell's would be.
+  GameInTmux(const GameFolder& folder, const std::string& paneTerm, bool fasterClock,
+             const std::string& shellLines = "") {
     socket_ = (folder.path / "tmux.socket").string();
     std::string config = (folder.path / "tmux.conf").string();
     writeFile(config, "set -g status off\nset -g default-terminal " + paneTerm +
@@ -57,6 +60,9 @@ class GameInTmux {
     // build; tmux hands its environment on to the pane.
     options.env = {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
     options.args = {"-S", socket_, "-f", config, "new-session", "-s", "pf", "-x", "80", "-y", "25"};
+    if (!shellLines.empty())
+      options.args.insert(options.args.end(),
+                          {"sh", "-c", "printf '" + shellLines + "'; exec \"$0\" \"$@\""});
     if (fasterClock) options.args.insert(options.args.end(), {"faketime", "-f", "+0 x10"});
     options.args.push_back(PENTAFLASH_QUICK_BIN);
     term_ = std::make_unique<PtyTerminal>(options);
@@ -72,6 +78,10 @@ class GameInTmux {
   // The pane's lines of history.
   std::string history() const {
     return output("tmux -S " + socket_ + " display-message -p -t pf '#{history_size}' 2>&1");
+  }
+  // The text of those lines.
+  std::string historyText() const {
+    return output("tmux -S " + socket_ + " capture-pane -p -t pf -S - -E -1 2>&1");
   }
 
  private:
@@ -95,6 +105,21 @@ TEST_P(TitleInTmux, AddsNothingToTheScrollbackInAMinute) {
   t.pump(300);
   ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS")) << t.screenText();
   EXPECT_EQ(game.history(), "0") << "after the field was drawn again whole";
+  t.send("!");
+  auto status = t.waitExit(10000);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+}
+
+// What a shell left on the screen goes into the history as it was: the
+// field's first clearing pushes it there, and nothing the game writes to
+// learn about the terminal lands on it before.
+TEST_P(TitleInTmux, LeavesTheShellsLinesInTheHistoryAsTheyWere) {
+  GameFolder folder;
+  GameInTmux game(folder, GetParam(), false, "first line\\nsecond line\\nthird line\\n");
+  PtyTerminal& t = game.terminal();
+  ASSERT_TRUE(t.waitForText("WOULD YOU LIKE INSTRUCTIONS", 10000)) << t.screenText();
+  t.pump(300);
+  EXPECT_EQ(game.historyText(), "first line\nsecond line\nthird line");
   t.send("!");
   auto status = t.waitExit(10000);
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
@@ -131,15 +156,17 @@ TEST_P(GameInTmuxPane, AWholeQuickGameAddsNothingToTheScrollback) {
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
 }
 
-// tmux's own description and the one it sets by default.
+// tmux's own description, the one it sets by default, and xterm's, which
+// players often set for the pane and which claims the repeat sequence that
+// tmux 3.3 lacks (so the writer probes for it at start).
 std::string termName(const ::testing::TestParamInfo<const char*>& info) {
   std::string name = info.param;
   for (char& c : name)
     if (c == '-') c = '_';
   return name;
 }
-INSTANTIATE_TEST_SUITE_P(InsideTmux, TitleInTmux, ::testing::Values("screen", "tmux-256color"),
-                         termName);
+INSTANTIATE_TEST_SUITE_P(InsideTmux, TitleInTmux,
+                         ::testing::Values("screen", "tmux-256color", "xterm-256color"), termName);
 INSTANTIATE_TEST_SUITE_P(InsideTmux, GameInTmuxPane, ::testing::Values("screen", "tmux-256color"),
                          termName);
 
