@@ -63,7 +63,11 @@ class GameInTmux {
     if (!shellLines.empty())
       options.args.insert(options.args.end(),
                           {"sh", "-c", "printf '" + shellLines + "'; exec \"$0\" \"$@\""});
-    if (fasterClock) options.args.insert(options.args.end(), {"faketime", "-f", "+0 x10"});
+    // libfaketime is loaded by hand: the faketime command, killed with the
+    // server, would leave its shared memory behind.
+    if (fasterClock)
+      options.args.insert(options.args.end(), {"env", std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
+                                               "FAKETIME=+0 x10"});
     options.args.push_back(PENTAFLASH_QUICK_BIN);
     term_ = std::make_unique<PtyTerminal>(options);
   }
