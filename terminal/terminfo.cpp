@@ -5,6 +5,8 @@
 #include <term.h>
 
 #include <array>
+#include <charconv>
+#include <cstring>
 
 namespace pf::terminfo {
 
@@ -94,10 +96,63 @@ constexpr std::array<const char*, static_cast<size_t>(Flag::count)> kFlags = {"a
 constexpr std::array<const char*, static_cast<size_t>(Num::count)> kNumbers = {"colors", "pairs",
                                                                                "ncv", "xmc"};
 
+// Each string of the current description, looked up by name once: a
+// lookup costs more than sending most sequences.
+struct Strings {
+  const TERMINAL* of = nullptr;
+  std::array<const char*, static_cast<size_t>(Str::count)> text{};
+  std::array<bool, static_cast<size_t>(Str::count)> looked{};
+};
+Strings strings;
+
 const char* stringOf(Str cap) {
   if (cur_term == nullptr) return nullptr;
-  // tigetstr takes a writable name in older curses.
-  return tigetstr(const_cast<char*>(nameOf(cap)));
+  if (strings.of != cur_term) strings = Strings{cur_term, {}, {}};
+  size_t i = static_cast<size_t>(cap);
+  if (!strings.looked[i]) {
+    // tigetstr takes a writable name in older curses.
+    strings.text[i] = tigetstr(const_cast<char*>(nameOf(cap)));
+    strings.looked[i] = true;
+  }
+  return strings.text[i];
+}
+
+// Whether the text asks for padding ("$<5>"), which only tputs gives.
+bool padding(const char* text, size_t length) {
+  for (size_t i = 0; i + 1 < length; ++i)
+    if (text[i] == '$' && text[i + 1] == '<') return true;
+  return false;
+}
+
+// The parameters of the forms most descriptions use, expanded without
+// curses: text, "%%", "%i" (both parameters counted from one) and a
+// parameter pushed and printed at once as a decimal ("%p1%d"). false for
+// anything else, which tiparm expands.
+bool expandPlain(const char* text, int p1, int p2, std::string& out) {
+  int params[2] = {p1, p2};
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c != '%') {
+      out.push_back(*c);
+      continue;
+    }
+    if (c[1] == '%') {
+      out.push_back('%');
+      c += 1;
+    } else if (c[1] == 'i') {
+      ++params[0];
+      ++params[1];
+      c += 1;
+    } else if (c[1] == 'p' && c[2] >= '1' && c[2] <= '9' && c[3] == '%' && c[4] == 'd') {
+      int value = c[2] <= '2' ? params[c[2] - '1'] : 0;
+      char digits[16];
+      auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+      out.append(digits, end);
+      c += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 // tputs hands its bytes to a function of one character: this one appends
@@ -111,6 +166,8 @@ int appendToSink(int c) {
 std::string padded(const char* text) {
   std::string out;
   if (!isString(text)) return out;
+  size_t length = std::strlen(text);
+  if (!padding(text, length)) return out.assign(text, length);
   std::string* saved = sink;
   sink = &out;
   tputs(text, 1, appendToSink);
@@ -122,12 +179,14 @@ std::string padded(const char* text) {
 
 bool load(const char* type, int fd) {
   int found = 0;
+  strings = Strings{};
   return setupterm(const_cast<char*>(type), fd, &found) == OK;
 }
 
 void unload() {
   // del_curterm makes the current description none when it is the one let go.
   if (cur_term != nullptr) del_curterm(cur_term);
+  strings = Strings{};
 }
 
 bool loaded() { return cur_term != nullptr; }
@@ -138,7 +197,10 @@ std::string bytes(Str cap) { return padded(stringOf(cap)); }
 
 std::string bytes(Str cap, int p1, int p2) {
   const char* text = stringOf(cap);
-  return isString(text) ? padded(tiparm(text, p1, p2)) : std::string();
+  if (!isString(text)) return std::string();
+  std::string out;
+  if (expandPlain(text, p1, p2, out) && !padding(out.data(), out.size())) return out;
+  return padded(tiparm(text, p1, p2));
 }
 
 bool flag(Flag cap) {

@@ -128,9 +128,9 @@ const std::string& TerminfoWriter::param(Param kind, int n) const {
     scratch_ = terminfo::bytes(capOf(kind), n);
     return scratch_;
   }
-  if (params_.empty()) params_.resize(static_cast<size_t>(Param::kinds) * kValues);
-  std::optional<std::string>& entry =
-      params_[static_cast<size_t>(kind) * kValues + static_cast<size_t>(n)];
+  Cache& values = params_[static_cast<size_t>(kind)];
+  if (values.empty()) values.resize(kValues);
+  std::optional<std::string>& entry = values[static_cast<size_t>(n)];
   if (!entry) entry = terminfo::bytes(capOf(kind), n);
   return *entry;
 }
@@ -169,8 +169,9 @@ const std::string& TerminfoWriter::cursorTo(int x, int y) const {
     scratch_ = terminfo::bytes(Str::cursorAddress, y - 1, x - 1);
     return scratch_;
   }
-  if (cursorMoves_.empty()) cursorMoves_.resize(kCells);
-  std::optional<std::string>& entry = cursorMoves_[at(x, y)];
+  Cache& row = cursorMoves_[static_cast<size_t>(y - 1)];
+  if (row.empty()) row.resize(Screen::kWidth);
+  std::optional<std::string>& entry = row[static_cast<size_t>(x - 1)];
   if (!entry) entry = terminfo::bytes(Str::cursorAddress, y - 1, x - 1);
   return *entry;
 }
@@ -241,7 +242,7 @@ void TerminfoWriter::looksOfRow(const Screen& wanted, int y, RowLooks& out) cons
   for (int x = 0; x < Screen::kWidth; ++x) {
     // Neighbours often share a cell: its look is worked out once.
     out[static_cast<size_t>(x)] =
-        x > 0 && row[x] == row[x - 1] ? out[static_cast<size_t>(x - 1)] : lookOf(row[x]);
+        x > 0 && sameCell(row[x], row[x - 1]) ? out[static_cast<size_t>(x - 1)] : lookOf(row[x]);
   }
 }
 
@@ -401,6 +402,8 @@ std::string TerminfoWriter::wayTo(int x, int y) const {
 }
 
 void TerminfoWriter::moveTo(int x, int y, std::string& out) {
+  // Most moves are to where the cursor already stands, after a cell.
+  if (shown_.cursorKnown && shown_.cursorX == x && shown_.cursorY == y) return;
   out += wayTo(x, y);
   shown_.cursorX = x;
   shown_.cursorY = y;
@@ -608,7 +611,10 @@ void TerminfoWriter::recordRow(const Screen& wanted, int y) {
 }
 
 void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
-  std::array<RowLooks, Screen::kHeight> looks;
+  // The rows' looks in the buffer that every frame keeps (frame() fills it
+  // only after this).
+  if (!wantRows_) wantRows_ = std::make_unique<std::array<RowLooks, Screen::kHeight>>();
+  std::array<RowLooks, Screen::kHeight>& looks = *wantRows_;
   for (int y = 1; y <= Screen::kHeight; ++y)
     looksOfRow(wanted, y, looks[static_cast<size_t>(y - 1)]);
   // Where the terminal erases in the pen's background and is no larger than

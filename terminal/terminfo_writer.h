@@ -232,7 +232,11 @@ class TerminfoWriter {
     bool sent = false;
     bool awaitingType = false, awaitingPosition = false;
   } probe_;
-  mutable std::vector<std::optional<std::string>> params_, cursorMoves_;
+  // Each kind's sequences and each row's cursor moves, by value, made
+  // when first asked for: a kind or a row never used costs nothing.
+  using Cache = std::vector<std::optional<std::string>>;
+  mutable std::array<Cache, static_cast<size_t>(Param::kinds)> params_;
+  mutable std::array<Cache, Screen::kHeight> cursorMoves_;
   mutable std::string scratch_;
   // A repeated character's sequence, for the runs met lately.
   const std::string& repeatOf(char32_t ch, int n) const;
