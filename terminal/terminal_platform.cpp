@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -24,9 +25,7 @@
 
 namespace pf {
 
-TerminalPlatform::TerminalPlatform()
-    : random_(static_cast<uint32_t>(
-          std::chrono::high_resolution_clock::now().time_since_epoch().count())) {}
+TerminalPlatform::TerminalPlatform() { randomize(); }
 
 TerminalPlatform::~TerminalPlatform() { restore(); }
 
@@ -259,7 +258,7 @@ TimeOfDay TerminalPlatform::timeOfDay() {
 
 void TerminalPlatform::randomize() {
   random_.seed(
-      static_cast<uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+      static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
 }
 
 int TerminalPlatform::randomBelow(int n) {

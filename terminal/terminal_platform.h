@@ -6,13 +6,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 
 #include "console/platform.h"
 #include "console/screen.h"
 #include "sound/tone_player.h"
 #include "terminal/display.h"
 #include "terminal/halt_clock.h"
+#include "terminal/random_source.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/wait_loop.h"
 
@@ -121,7 +121,7 @@ class TerminalPlatform : public Platform, private WaitHost {
   int hz_ = 0;
   bool bell_ = false;
   bool bellPending_ = false;  // to go out after the frame being drawn
-  std::mt19937 random_;
+  RandomSource random_;
 };
 
 }  // namespace pf

@@ -416,7 +416,9 @@ void TerminfoWriter::inMargin() {
 }
 
 void TerminfoWriter::putGlyph(char32_t ch, std::string& out) {
-  if (unicode_) {
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
+  } else if (unicode_) {
     appendUtf8(ch, out);
   } else {
     out.push_back(static_cast<char>(ch));
@@ -666,11 +668,13 @@ namespace {
 // What drawing the looks w over shown costs, near enough to weigh one way
 // against another: a byte a changed cell, a run of changed blanks of one
 // background no more than erasing it.
-// Once it is above limit, that is all it says.
-size_t drawEstimate(const CellLook* w, const CellLook* shown, size_t limit = SIZE_MAX) {
+// Once it is above limit, that is all it says. Only columns from..to-1
+// (0-based) are weighed: outside them the caller knows w looks as shown.
+size_t drawEstimate(const CellLook* w, const CellLook* shown, size_t limit = SIZE_MAX, int from = 0,
+                    int to = Screen::kWidth) {
   constexpr size_t kEraseBytes = 10;
   size_t bytes = 0, run = 0;
-  for (int x = 0; x < Screen::kWidth && bytes <= limit; ++x) {
+  for (int x = from; x < to && bytes <= limit; ++x) {
     if (lookAlike(w[x], shown[x])) {
       run = 0;
     } else if (run > 0 && w[x].inkFree() && w[x] == w[x - 1]) {
@@ -714,7 +718,10 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
   };
   auto here = [&](int y) {
     return estimate(overItself[static_cast<size_t>(y - 1)], [&]() -> size_t {
-      return changed(y) ? drawEstimate(wantRow(y), shownRow(y)) : 0;
+      // Outside its span a changed row looks as it is shown.
+      const Span& span = spans_[static_cast<size_t>(y - 1)];
+      return changed(y) ? drawEstimate(wantRow(y), shownRow(y), SIZE_MAX, span.from - 1, span.to)
+                        : 0;
     });
   };
   // Above what the row costs where it is, and 8 more, it ends a band:
