@@ -2,6 +2,7 @@
 #include "terminal/curses_display.h"
 
 #include <curses.h>
+#include <dlfcn.h>
 #include <term.h>
 // term.h names every terminal capability as a macro; these clash.
 #undef tone
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "terminal/cell_look.h"
 #include "terminal/terminfo.h"
@@ -18,6 +20,74 @@
 namespace pf {
 
 namespace {
+
+// libncursesw, the library that keeps curses' screens, loaded the first
+// time curses is to draw: a program whose terminal the terminfo writer
+// suits never maps it, and starts the sooner (the dynamic loader binds all
+// of the library's functions when it maps it). The description's own
+// functions (setupterm, tigetstr, putp, cbreak, stdscr, LINES, ...) are
+// libtinfo's, linked as usual. The names differ from curses' own, which
+// its header may also define as macros.
+struct CursesLibrary {
+  decltype(&::newterm) newTerm;
+  decltype(&::noecho) noEcho;
+  decltype(&::nonl) noNewline;
+  decltype(&::has_colors) hasColours;
+  decltype(&::start_color) startColour;
+  decltype(&::use_default_colors) useDefaultColours;
+  decltype(&::resizeterm) resize;
+  decltype(&::init_pair) initPair;
+  decltype(&::setcchar) setWide;
+  decltype(&::wadd_wch) addWide;
+  decltype(&::waddch) addChar;
+  decltype(&::waddnstr) addText;
+  decltype(&::wattrset) setAttributes;
+  decltype(&::werase) erase;
+  decltype(&::wmove) move;
+  decltype(&::clearok) clearOk;
+  decltype(&::wnoutrefresh) noOutRefresh;
+  decltype(&::wrefresh) refresh;
+  decltype(&::doupdate) update;
+  decltype(&::endwin) end;
+  int* colours;
+  int* colourPairs;
+};
+
+template <typename T>
+bool found(void* handle, const char* symbol, T& into) {
+  into = reinterpret_cast<T>(::dlsym(handle, symbol));
+  return into != nullptr;
+}
+
+// The library, loaded once; an error that says why where it cannot be.
+const CursesLibrary& curses() {
+  static const CursesLibrary* loaded = nullptr;
+  if (loaded != nullptr) return *loaded;
+  const char* name = "libncursesw.so.6";
+  void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) throw std::runtime_error(std::string("cannot load ") + name);
+  // Never let go: curses keeps its screens in it until the program ends.
+  static CursesLibrary lib;
+  bool complete =
+      found(handle, "newterm", lib.newTerm) && found(handle, "noecho", lib.noEcho) &&
+      found(handle, "nonl", lib.noNewline) && found(handle, "has_colors", lib.hasColours) &&
+      found(handle, "start_color", lib.startColour) &&
+      found(handle, "use_default_colors", lib.useDefaultColours) &&
+      found(handle, "resizeterm", lib.resize) && found(handle, "init_pair", lib.initPair) &&
+      found(handle, "setcchar", lib.setWide) && found(handle, "wadd_wch", lib.addWide) &&
+      found(handle, "waddch", lib.addChar) && found(handle, "waddnstr", lib.addText) &&
+      found(handle, "wattrset", lib.setAttributes) && found(handle, "werase", lib.erase) &&
+      found(handle, "wmove", lib.move) && found(handle, "clearok", lib.clearOk) &&
+      found(handle, "wnoutrefresh", lib.noOutRefresh) && found(handle, "wrefresh", lib.refresh) &&
+      found(handle, "doupdate", lib.update) && found(handle, "endwin", lib.end) &&
+      found(handle, "COLORS", lib.colours) && found(handle, "COLOR_PAIRS", lib.colourPairs);
+  if (!complete) {
+    ::dlclose(handle);
+    throw std::runtime_error(std::string(name) + " lacks a function curses draws with");
+  }
+  loaded = &lib;
+  return lib;
+}
 
 // The size curses is told: the window's where it is smaller than the field
 // (for the request), otherwise the field's and a margin of one row and
@@ -38,7 +108,7 @@ void stayOnNormalScreen() {
   char* enter = tigetstr("smcup");
   char* leave = tigetstr("rmcup");
   std::string leaveNow = terminfo::isString(leave) ? leave : "";
-  refresh();
+  curses().refresh(stdscr);
   if (!leaveNow.empty()) putp(leaveNow.c_str());
   std::fflush(stdout);
   for (char* text : {enter, leave, enter_ca_mode, exit_ca_mode}) {
@@ -51,19 +121,20 @@ void stayOnNormalScreen() {
 CursesDisplay::CursesDisplay(bool unicode, int cols, int rows) : unicode_(unicode) {
   // Neither the window's size nor LINES and COLUMNS: curses starts at the
   // description's size and is given its own at once.
+  const CursesLibrary& c = curses();
   use_env(FALSE);
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  if (c.newTerm(nullptr, stdout, stdin) == nullptr) {
     throw std::runtime_error("set TERM to the terminal's type");
   }
   cbreak();  // signals stay on: Ctrl-C, Ctrl-Z and Ctrl-\ reach the handlers
-  noecho();
-  nonl();
+  c.noEcho();
+  c.noNewline();
   intrflush(stdscr, FALSE);
   ColourDepth depth = ColourDepth::none;
-  if (has_colors()) {
-    start_color();
-    defaultColours_ = use_default_colors() == OK;
-    depth = depthForColours(COLORS);
+  if (c.hasColours()) {
+    c.startColour();
+    defaultColours_ = c.useDefaultColours() == OK;
+    depth = depthForColours(*c.colours);
   }
   colours_ = ColourTable(depth);
   fitTo(cols, rows);
@@ -72,7 +143,7 @@ CursesDisplay::CursesDisplay(bool unicode, int cols, int rows) : unicode_(unicod
 
 void CursesDisplay::fitTo(int cols, int rows) {
   auto [width, height] = cursesSize(cols, rows);
-  resizeterm(height, width);
+  curses().resize(height, width);
   shownValid_ = false;
 }
 
@@ -82,9 +153,9 @@ short CursesDisplay::pairFor(int fg, int bg) {
   if (colours_.depth() == ColourDepth::none || (fg < 0 && bg < 0)) return 0;
   auto found = pairs_.find({fg, bg});
   if (found != pairs_.end()) return found->second;
-  if (nextPair_ >= COLOR_PAIRS) return 0;  // out of pairs: default colours
+  if (nextPair_ >= *curses().colourPairs) return 0;  // out of pairs: default colours
   short pair = nextPair_++;
-  init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+  curses().initPair(pair, static_cast<short>(fg), static_cast<short>(bg));
   pairs_[{fg, bg}] = pair;
   return pair;
 }
@@ -105,48 +176,52 @@ void CursesDisplay::drawCell(int x, int y, const Cell& cell) {
   if (unicode_) {
     wchar_t text[2] = {static_cast<wchar_t>(look.ch), 0};
     cchar_t wide;
-    setcchar(&wide, text, attrs, pair, nullptr);
-    mvwadd_wch(stdscr, y - 1, x - 1, &wide);
+    curses().setWide(&wide, text, attrs, pair, nullptr);
+    if (curses().move(stdscr, y - 1, x - 1) == OK) curses().addWide(stdscr, &wide);
   } else {
     chtype plain = static_cast<unsigned char>(look.ch);
-    mvwaddch(stdscr, y - 1, x - 1, plain | attrs | COLOR_PAIR(pair));
+    if (curses().move(stdscr, y - 1, x - 1) == OK)
+      curses().addChar(stdscr, plain | attrs | COLOR_PAIR(pair));
   }
 }
 
 void CursesDisplay::drawField(const Screen& screen, bool everything) {
+  const CursesLibrary& c = curses();
   everything = everything || !shownValid_;
-  if (everything) werase(stdscr);
+  if (everything) c.erase(stdscr);
   for (int y = 1; y <= Screen::kHeight; ++y) {
     for (int x = 1; x <= Screen::kWidth; ++x) {
       const Cell& cell = screen.cell(x, y);
       if (everything || cell != shown_.cell(x, y)) drawCell(x, y, cell);
     }
   }
-  wmove(stdscr, screen.cursorRow() - 1, screen.cursorColumn() - 1);
-  if (everything) clearok(curscr, TRUE);
-  wnoutrefresh(stdscr);
-  doupdate();
+  c.move(stdscr, screen.cursorRow() - 1, screen.cursorColumn() - 1);
+  if (everything) c.clearOk(curscr, TRUE);
+  c.noOutRefresh(stdscr);
+  c.update();
   shown_ = screen;
   shownValid_ = true;
 }
 
 void CursesDisplay::drawSizeRequest(const std::vector<std::string>& lines) {
-  werase(stdscr);
-  attrset(A_NORMAL);
+  const CursesLibrary& c = curses();
+  c.erase(stdscr);
+  c.setAttributes(stdscr, A_NORMAL);
   int row = 0;
   for (const std::string& line : lines) {
-    mvwaddnstr(stdscr, row++, 0, line.c_str(), static_cast<int>(line.size()));
+    if (c.move(stdscr, row++, 0) == OK)
+      c.addText(stdscr, line.c_str(), static_cast<int>(line.size()));
   }
-  wmove(stdscr, std::min(row, LINES - 1), 0);
-  clearok(curscr, TRUE);
-  wnoutrefresh(stdscr);
-  doupdate();
+  c.move(stdscr, std::min(row, LINES - 1), 0);
+  c.clearOk(curscr, TRUE);
+  c.noOutRefresh(stdscr);
+  c.update();
   shownValid_ = false;
 }
 
 void CursesDisplay::leave(int row, int column, bool lineBelow) {
-  attrset(A_NORMAL);
-  endwin();
+  curses().setAttributes(stdscr, A_NORMAL);
+  curses().end();
   std::string move = terminfo::bytes(terminfo::Str::cursorAddress, row, column);
   std::fputs(move.c_str(), stdout);
   // Below the field the cursor takes a line of its own, where the shell's
