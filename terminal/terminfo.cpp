@@ -124,31 +124,100 @@ bool padding(const char* text, size_t length) {
   return false;
 }
 
-// The parameters of the forms most descriptions use, expanded without
-// curses: text, "%%", "%i" (both parameters counted from one) and a
-// parameter pushed and printed at once as a decimal ("%p1%d"). false for
-// anything else, which tiparm expands.
+// Where the parameter language skips to in a condition: from just after a
+// %t whose test failed, past the matching %e (or to the matching %;);
+// from just after a %e, past the matching %;. Null where the text ends.
+const char* skipPart(const char* c, bool toElse) {
+  int depth = 0;
+  for (; *c != '\0'; ++c) {
+    if (*c != '%' || c[1] == '\0') continue;
+    char op = *++c;
+    if (op == '?') {
+      ++depth;
+    } else if (op == ';') {
+      if (depth-- == 0) return c + 1;
+    } else if (op == 'e' && depth == 0 && toElse) {
+      return c + 1;
+    }
+  }
+  return nullptr;
+}
+
+// The parameters expanded without curses, for the parts of the parameter
+// language that descriptions use for moves and colours: parameters and
+// constants pushed, arithmetic, comparisons and logic, conditions, "%i",
+// and a number printed as a decimal or a character. false for anything
+// else (printf-style widths, strings, variables, termcap's forms, a
+// character 0, a division by 0, an empty stack), which tiparm expands.
 bool expandPlain(const char* text, int p1, int p2, std::string& out) {
-  int params[2] = {p1, p2};
-  for (const char* c = text; *c != '\0'; ++c) {
+  // Without "%p" curses reads the text as termcap's, whose parameters are
+  // pushed for it.
+  if (std::strchr(text, '%') != nullptr && std::strstr(text, "%p") == nullptr) return false;
+  int params[9] = {p1, p2};
+  int stack[16];
+  int depth = 0;
+  auto push = [&](int v) {
+    if (depth == 16) return false;
+    stack[depth++] = v;
+    return true;
+  };
+  for (const char* c = text; *c != '\0';) {
     if (*c != '%') {
-      out.push_back(*c);
+      out.push_back(*c++);
       continue;
     }
-    if (c[1] == '%') {
+    char op = c[1];
+    if (op == '\0') return false;
+    c += 2;
+    if (op == '%') {
       out.push_back('%');
-      c += 1;
-    } else if (c[1] == 'i') {
+    } else if (op == 'i') {
       ++params[0];
       ++params[1];
-      c += 1;
-    } else if (c[1] == 'p' && c[2] >= '1' && c[2] <= '9' && c[3] == '%' && c[4] == 'd') {
-      int value = c[2] <= '2' ? params[c[2] - '1'] : 0;
-      char digits[16];
-      auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-      out.append(digits, end);
-      c += 4;
-    } else {
+    } else if (op == 'p' && *c >= '1' && *c <= '9') {
+      if (!push(params[*c++ - '1'])) return false;
+    } else if (op == '{') {
+      int value = 0;
+      while (*c >= '0' && *c <= '9') value = value * 10 + (*c++ - '0');
+      if (*c++ != '}' || !push(value)) return false;
+    } else if (op == '\'' && c[0] != '\0' && c[1] == '\'') {
+      if (!push(static_cast<unsigned char>(c[0]))) return false;
+      c += 2;
+    } else if (op == 'd' || op == 'c' || op == 't' || op == '!' || op == '~') {
+      if (depth == 0) return false;
+      int v = stack[--depth];
+      if (op == 'd') {
+        char digits[16];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+      } else if (op == 'c') {
+        if (v == 0) return false;
+        out.push_back(static_cast<char>(v));
+      } else if (op == 't') {
+        if (v == 0 && (c = skipPart(c, true)) == nullptr) return false;
+      } else {
+        stack[depth++] = op == '!' ? !v : ~v;
+      }
+    } else if (std::strchr("+-*/m&|^=<>AO", op) != nullptr) {
+      if (depth < 2) return false;
+      int b = stack[--depth], a = stack[--depth];
+      if ((op == '/' || op == 'm') && b == 0) return false;
+      int v = op == '+'   ? a + b
+              : op == '-' ? a - b
+              : op == '*' ? a * b
+              : op == '/' ? a / b
+              : op == 'm' ? a % b
+              : op == '&' ? a & b
+              : op == '|' ? a | b
+              : op == '^' ? a ^ b
+              : op == '=' ? a == b
+              : op == '<' ? a < b
+              : op == '>' ? a > b
+              : op == 'A' ? a && b
+                          : a || b;
+      stack[depth++] = v;
+    } else if (op == 'e') {
+      if ((c = skipPart(c, false)) == nullptr) return false;
+    } else if (op != '?' && op != ';') {
       return false;
     }
   }

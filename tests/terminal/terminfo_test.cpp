@@ -2,9 +2,9 @@
 // The door to the terminfo description gives, for every capability the
 // programs send, the very bytes curses makes of it (tiparm, then tputs for
 // any padding): on real descriptions whose sequences take their parameters
-// in the plain decimal forms, in character forms (vt52), with arithmetic
-// and conditions (the 256-colour ones) and with padding (vt100). And a
-// description loaded after another is the one asked.
+// in the plain decimal forms, in character forms (vt52, the repeat), with
+// arithmetic and conditions (the 256-colour ones) and with padding
+// (vt100). And a description loaded after another is the one asked.
 #include "terminal/terminfo.h"
 
 #include <fcntl.h>
@@ -83,9 +83,11 @@ class TerminfoOn : public ::testing::TestWithParam<const char*> {};
 TEST_P(TerminfoOn, EveryCapabilityGivesCursesBytes) {
   if (!loadDescription(GetParam())) GTEST_SKIP() << "no description of " << GetParam();
   // Parameters from the smallest to past the field's and the colours'
-  // ranges, and a character for the repeat.
-  const std::vector<std::pair<int, int>> values = {{0, 0},   {1, 0},    {0, 1},   {9, 10},
-                                                   {24, 79}, {99, 100}, {255, 7}, {'x', 3}};
+  // ranges, on both sides of the colour sequences' bounds (8, 16), and a
+  // character for the repeat.
+  const std::vector<std::pair<int, int>> values = {{0, 0},    {1, 0},   {0, 1},   {7, 8},
+                                                   {8, 7},    {15, 16}, {16, 15}, {24, 79},
+                                                   {99, 100}, {255, 7}, {'x', 3}};
   for (const Capability& c : kCapabilities) {
     if (c.parameters == 0) {
       EXPECT_EQ(terminfo::bytes(c.cap), cursesBytes(c.name, 0, 0, 0)) << c.name;
@@ -100,7 +102,9 @@ TEST_P(TerminfoOn, EveryCapabilityGivesCursesBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Descriptions, TerminfoOn,
                          ::testing::Values("xterm-256color", "screen", "linux", "vt100", "vt52",
-                                           "ansi", "rxvt-unicode", "tmux-256color", "sun"),
+                                           "ansi", "rxvt-unicode", "tmux-256color", "sun",
+                                           "screen-256color", "cons25", "Eterm-color", "mach-color",
+                                           "wsvt25", "xterm-xfree86", "pcansi"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& ch : name)
