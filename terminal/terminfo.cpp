@@ -12,110 +12,94 @@ namespace pf::terminfo {
 
 namespace {
 
-// The terminfo name of each string capability.
-const char* nameOf(Str cap) {
+// Each string capability of the current description, read where the
+// description keeps it (term.h names each one's place): looking one up by
+// name costs more than sending most sequences.
+const char* stringIn(Str cap) {
   switch (cap) {
     case Str::audibleBell:
-      return "bel";
+      return bell;
     case Str::carriageReturn:
-      return "cr";
+      return carriage_return;
     case Str::clearScreen:
-      return "clear";
+      return clear_screen;
     case Str::clearToEol:
-      return "el";
+      return clr_eol;
     case Str::clearToEos:
-      return "ed";
+      return clr_eos;
     case Str::cursorAddress:
-      return "cup";
+      return cursor_address;
     case Str::cursorHome:
-      return "home";
+      return cursor_home;
     case Str::cursorDown:
-      return "cud1";
+      return cursor_down;
     case Str::cursorLeft:
-      return "cub1";
+      return cursor_left;
     case Str::cursorNormal:
-      return "cnorm";
+      return cursor_normal;
     case Str::cursorRight:
-      return "cuf1";
+      return cursor_right;
     case Str::columnAddress:
-      return "hpa";
+      return column_address;
     case Str::rowAddress:
-      return "vpa";
+      return row_address;
     case Str::parmRight:
-      return "cuf";
+      return parm_right_cursor;
     case Str::parmLeft:
-      return "cub";
+      return parm_left_cursor;
     case Str::parmDown:
-      return "cud";
+      return parm_down_cursor;
     case Str::parmUp:
-      return "cuu";
+      return parm_up_cursor;
     case Str::eraseChars:
-      return "ech";
+      return erase_chars;
     case Str::deleteChars:
-      return "dch";
+      return parm_dch;
     case Str::insertChars:
-      return "ich";
+      return parm_ich;
     case Str::deleteLine:
-      return "dl1";
+      return delete_line;
     case Str::insertLine:
-      return "il1";
+      return insert_line;
     case Str::repeatChar:
-      return "rep";
+      return repeat_char;
     case Str::cursorReport:
-      return "u7";
+      return user7;
     case Str::exitAttributes:
-      return "sgr0";
+      return exit_attribute_mode;
     case Str::bold:
-      return "bold";
+      return enter_bold_mode;
     case Str::reverse:
-      return "rev";
+      return enter_reverse_mode;
     case Str::blink:
-      return "blink";
+      return enter_blink_mode;
     case Str::origPair:
-      return "op";
+      return orig_pair;
     case Str::origColours:
-      return "oc";
+      return orig_colors;
     case Str::foreground:
-      return "setaf";
+      return set_a_foreground;
     case Str::background:
-      return "setab";
+      return set_a_background;
     case Str::oldForeground:
-      return "setf";
+      return set_foreground;
     case Str::oldBackground:
-      return "setb";
+      return set_background;
     case Str::colourPair:
-      return "scp";
+      return set_color_pair;
     case Str::initialisePair:
-      return "initp";
+      return initialize_pair;
     case Str::count:
       break;
   }
-  return "";
+  return nullptr;
 }
-constexpr std::array<const char*, static_cast<size_t>(Flag::count)> kFlags = {"am", "xenl", "bce"};
+// The numbers' names, for the values that the description's own table
+// holds only up to 32767 (the pairs of a 256-colour terminal, 65536).
 constexpr std::array<const char*, static_cast<size_t>(Num::count)> kNumbers = {"colors", "pairs",
                                                                                "ncv", "xmc"};
 
-// Each string of the current description, looked up by name once: a
-// lookup costs more than sending most sequences.
-struct Strings {
-  const TERMINAL* of = nullptr;
-  std::array<const char*, static_cast<size_t>(Str::count)> text{};
-  std::array<bool, static_cast<size_t>(Str::count)> looked{};
-};
-Strings strings;
-
-const char* stringOf(Str cap) {
-  if (cur_term == nullptr) return nullptr;
-  if (strings.of != cur_term) strings = Strings{cur_term, {}, {}};
-  size_t i = static_cast<size_t>(cap);
-  if (!strings.looked[i]) {
-    // tigetstr takes a writable name in older curses.
-    strings.text[i] = tigetstr(const_cast<char*>(nameOf(cap)));
-    strings.looked[i] = true;
-  }
-  return strings.text[i];
-}
+const char* stringOf(Str cap) { return cur_term != nullptr ? stringIn(cap) : nullptr; }
 
 // Whether the text asks for padding ("$<5>"), which only tputs gives.
 bool padding(const char* text, size_t length) {
@@ -248,14 +232,12 @@ std::string padded(const char* text) {
 
 bool load(const char* type, int fd) {
   int found = 0;
-  strings = Strings{};
   return setupterm(const_cast<char*>(type), fd, &found) == OK;
 }
 
 void unload() {
   // del_curterm makes the current description none when it is the one let go.
   if (cur_term != nullptr) del_curterm(cur_term);
-  strings = Strings{};
 }
 
 bool loaded() { return cur_term != nullptr; }
@@ -273,12 +255,21 @@ std::string bytes(Str cap, int p1, int p2) {
 }
 
 bool flag(Flag cap) {
-  return cur_term != nullptr && tigetflag(const_cast<char*>(kFlags[static_cast<size_t>(cap)])) > 0;
+  if (cur_term == nullptr) return false;
+  return (cap == Flag::autoRightMargin    ? auto_right_margin
+          : cap == Flag::eatNewlineGlitch ? eat_newline_glitch
+                                          : back_color_erase) > 0;
 }
 
 int number(Num cap) {
   if (cur_term == nullptr) return -1;
-  int n = tigetnum(const_cast<char*>(kNumbers[static_cast<size_t>(cap)]));
+  int n = cap == Num::colours         ? max_colors
+          : cap == Num::pairs         ? max_pairs
+          : cap == Num::noColourVideo ? no_color_video
+                                      : magic_cookie_glitch;
+  // The table's largest value may stand for a larger one, which only the
+  // lookup by name gives.
+  if (n == 32767) n = tigetnum(const_cast<char*>(kNumbers[static_cast<size_t>(cap)]));
   return n < 0 ? -1 : n;
 }
 

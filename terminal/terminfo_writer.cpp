@@ -123,16 +123,16 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
 }
 
 const std::string& TerminfoWriter::param(Param kind, int n) const {
-  static constexpr int kValues = 256;
-  if (n < 0 || n >= kValues) {
+  if (n < 0 || n >= static_cast<int>(params_[0].size())) {
     scratch_ = terminfo::bytes(capOf(kind), n);
     return scratch_;
   }
-  Cache& values = params_[static_cast<size_t>(kind)];
-  if (values.empty()) values.resize(kValues);
-  std::optional<std::string>& entry = values[static_cast<size_t>(n)];
-  if (!entry) entry = terminfo::bytes(capOf(kind), n);
-  return *entry;
+  uint16_t& slot = params_[static_cast<size_t>(kind)][static_cast<size_t>(n)];
+  if (slot == 0) {
+    made_.push_back(terminfo::bytes(capOf(kind), n));
+    slot = static_cast<uint16_t>(made_.size());
+  }
+  return made_[slot - 1u];
 }
 
 Str TerminfoWriter::capOf(Param kind) {
@@ -169,11 +169,12 @@ const std::string& TerminfoWriter::cursorTo(int x, int y) const {
     scratch_ = terminfo::bytes(Str::cursorAddress, y - 1, x - 1);
     return scratch_;
   }
-  Cache& row = cursorMoves_[static_cast<size_t>(y - 1)];
-  if (row.empty()) row.resize(Screen::kWidth);
-  std::optional<std::string>& entry = row[static_cast<size_t>(x - 1)];
-  if (!entry) entry = terminfo::bytes(Str::cursorAddress, y - 1, x - 1);
-  return *entry;
+  uint16_t& slot = cursorMoves_[at(x, y)];
+  if (slot == 0) {
+    made_.push_back(terminfo::bytes(Str::cursorAddress, y - 1, x - 1));
+    slot = static_cast<uint16_t>(made_.size());
+  }
+  return made_[slot - 1u];
 }
 
 std::string TerminfoWriter::questions() {
@@ -613,20 +614,23 @@ void TerminfoWriter::recordRow(const Screen& wanted, int y) {
 }
 
 void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
-  // The rows' looks in the buffer that every frame keeps (frame() fills it
-  // only after this).
-  if (!wantRows_) wantRows_ = std::make_unique<std::array<RowLooks, Screen::kHeight>>();
-  std::array<RowLooks, Screen::kHeight>& looks = *wantRows_;
-  for (int y = 1; y <= Screen::kHeight; ++y)
-    looksOfRow(wanted, y, looks[static_cast<size_t>(y - 1)]);
+  // One row's looks at a time, worked out again for drawing (from the small
+  // table of looks met lately): less than the memory of all of them, which
+  // a first frame would have to take from the system.
+  RowLooks looks;
   // Where the terminal erases in the pen's background and is no larger than
   // the field, it is cleared in the background most blanks have.
   int clearBg = -1;
   if (caps_.bce && terminalCols_ == Screen::kWidth && terminalRows_ == Screen::kHeight) {
     std::array<int, 257> count{};
-    for (const RowLooks& row : looks)
-      for (const Look& look : row)
+    for (int y = 1; y <= Screen::kHeight; ++y) {
+      const Cell* row = &wanted.cell(1, y);
+      Look look;
+      for (int x = 0; x < Screen::kWidth; ++x) {
+        if (x == 0 || !sameCell(row[x], row[x - 1])) look = lookOf(row[x]);
         if (look.inkFree()) ++count[static_cast<size_t>(look.bg + 1)];
+      }
+    }
     clearBg = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin()) - 1;
   }
   if (!shown_.penKnown) {
@@ -658,7 +662,8 @@ void TerminfoWriter::drawAll(const Screen& wanted, std::string& out) {
       std::fill_n(&shown_.looks[at(1, 2)], 3, Look{U'\uFFFF', -2, -2});
   }
   for (int y = 1; y <= Screen::kHeight; ++y) {
-    drawRow(y, looks[static_cast<size_t>(y - 1)], out, false);
+    looksOfRow(wanted, y, looks);
+    drawRow(y, looks, out, false);
     recordRow(wanted, y);
   }
 }

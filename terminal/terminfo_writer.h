@@ -32,6 +32,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -232,11 +233,13 @@ class TerminfoWriter {
     bool sent = false;
     bool awaitingType = false, awaitingPosition = false;
   } probe_;
-  // Each kind's sequences and each row's cursor moves, by value, made
-  // when first asked for: a kind or a row never used costs nothing.
-  using Cache = std::vector<std::optional<std::string>>;
-  mutable std::array<Cache, static_cast<size_t>(Param::kinds)> params_;
-  mutable std::array<Cache, Screen::kHeight> cursorMoves_;
+  // The sequences worked out so far, where a reference to one stays good,
+  // and where each kind's by value and each cell's cursor move stand
+  // among them (1 the first, 0 not worked out yet): small tables, as most
+  // are never asked for.
+  mutable std::deque<std::string> made_;
+  mutable std::array<std::array<uint16_t, 256>, static_cast<size_t>(Param::kinds)> params_{};
+  mutable std::array<uint16_t, kCells> cursorMoves_{};
   mutable std::string scratch_;
   // A repeated character's sequence, for the runs met lately.
   const std::string& repeatOf(char32_t ch, int n) const;

@@ -4,13 +4,15 @@
 // any padding): on real descriptions whose sequences take their parameters
 // in the plain decimal forms, in character forms (vt52, the repeat), with
 // arithmetic and conditions (the 256-colour ones) and with padding
-// (vt100). And a description loaded after another is the one asked.
+// (vt100), and the flags and numbers curses reads by name. And a
+// description loaded after another is the one asked.
 #include "terminal/terminfo.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <utility>
@@ -24,6 +26,8 @@
 namespace pf {
 namespace {
 
+using terminfo::Flag;
+using terminfo::Num;
 using terminfo::Str;
 
 struct Capability {
@@ -97,6 +101,19 @@ TEST_P(TerminfoOn, EveryCapabilityGivesCursesBytes) {
       EXPECT_EQ(terminfo::bytes(c.cap, p1, p2), cursesBytes(c.name, c.parameters, p1, p2))
           << c.name << "(" << p1 << ", " << p2 << ")";
   }
+  // The flags and numbers as curses reads them by name (a number absent or
+  // cancelled is -1; pairs reach 65536).
+  const std::vector<std::pair<Flag, const char*>> flags = {{Flag::autoRightMargin, "am"},
+                                                           {Flag::eatNewlineGlitch, "xenl"},
+                                                           {Flag::backColourErase, "bce"}};
+  for (auto [cap, name] : flags)
+    EXPECT_EQ(terminfo::flag(cap), tigetflag(const_cast<char*>(name)) > 0) << name;
+  const std::vector<std::pair<Num, const char*>> numbers = {{Num::colours, "colors"},
+                                                            {Num::pairs, "pairs"},
+                                                            {Num::noColourVideo, "ncv"},
+                                                            {Num::magicCookieGlitch, "xmc"}};
+  for (auto [cap, name] : numbers)
+    EXPECT_EQ(terminfo::number(cap), std::max(tigetnum(const_cast<char*>(name)), -1)) << name;
   terminfo::unload();
 }
 
