@@ -240,10 +240,13 @@ const std::string& TerminfoWriter::repeatOf(char32_t ch, int n) const {
 
 void TerminfoWriter::looksOfRow(const Screen& wanted, int y, RowLooks& out) const {
   const Cell* row = &wanted.cell(1, y);
+  // Neighbours often share a cell: its look is worked out once, and kept
+  // at hand (read back from the row just written, it would wait on the
+  // write).
+  Look look;
   for (int x = 0; x < Screen::kWidth; ++x) {
-    // Neighbours often share a cell: its look is worked out once.
-    out[static_cast<size_t>(x)] =
-        x > 0 && sameCell(row[x], row[x - 1]) ? out[static_cast<size_t>(x - 1)] : lookOf(row[x]);
+    if (x == 0 || !sameCell(row[x], row[x - 1])) look = lookOf(row[x]);
+    out[static_cast<size_t>(x)] = look;
   }
 }
 
