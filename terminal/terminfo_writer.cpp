@@ -697,7 +697,8 @@ size_t drawEstimate(const CellLook* w, const CellLook* shown, size_t limit = SIZ
 
 }  // namespace
 
-void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
+void TerminfoWriter::scrollRows(const Screen& wanted, int erasedFrom,
+                                std::array<RowLooks, Screen::kHeight>& want,
                                 std::array<bool, Screen::kHeight>& rowChanged, std::string& out) {
   constexpr int kH = Screen::kHeight, kW = Screen::kWidth;
   // Deleting and inserting lines moves whole lines of the terminal: only
@@ -732,11 +733,20 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
                         : 0;
     });
   };
+  // Row y should hold the cells row y+1 was drawn from: it looks as row
+  // y+1 shows, as long as nothing has been erased there since (a row shows
+  // what its cells look like when a frame begins, and only the erase below
+  // has changed what rows show so far).
+  auto cellsOfBelow = [&](int y) {
+    return y + 1 < erasedFrom &&
+           std::memcmp(&wanted.cell(1, y), &shown_.cells[at(1, y + 1)], sizeof(Cell) * kW) == 0;
+  };
   // Above what the row costs where it is, and 8 more, it ends a band:
   // beyond that it need not be counted.
   auto below = [&](int y) {
-    return estimate(overBelow[static_cast<size_t>(y - 1)],
-                    [&] { return drawEstimate(wantRow(y), shownRow(y + 1), here(y) + 8); });
+    return estimate(overBelow[static_cast<size_t>(y - 1)], [&]() -> size_t {
+      return cellsOfBelow(y) ? 0 : drawEstimate(wantRow(y), shownRow(y + 1), here(y) + 8);
+    });
   };
   auto fromBlank = [&](int y) {
     return estimate(overBlank[static_cast<size_t>(y - 1)],
@@ -745,8 +755,9 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
   auto showsAsBelow = [&](int y) {
     const Look* w = wantRow(y);
     const Look* s = shownRow(y + 1);
-    for (int x = 0; x < kW; ++x)
-      if (!sameToSee(w[x], s[x])) return false;
+    if (!cellsOfBelow(y))
+      for (int x = 0; x < kW; ++x)
+        if (!sameToSee(w[x], s[x])) return false;
     overBelow[static_cast<size_t>(y - 1)] = 0;
     return true;
   };
@@ -781,9 +792,12 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
     if (bestBottom == 0) continue;
     int bottom = bestBottom;
     // Every row of the band is drawn afterwards: those that had not
-    // changed should show what they show now.
+    // changed should show what they show now. A row that should show what
+    // the row below it showed, cell for cell, is right once the band has
+    // moved: nothing of it is looked at again.
     for (int y = top; y <= bottom; ++y) {
-      spans_[static_cast<size_t>(y - 1)] = Span{};
+      bool rightOnceMoved = y < bottom && overBelow[static_cast<size_t>(y - 1)] == 0;
+      spans_[static_cast<size_t>(y - 1)] = rightOnceMoved ? Span{1, 0} : Span{};
       if (changed(y)) continue;
       std::copy(shownRow(y), shownRow(y) + kW, want[static_cast<size_t>(y - 1)].begin());
       rowChanged[static_cast<size_t>(y - 1)] = true;
@@ -801,11 +815,11 @@ void TerminfoWriter::scrollRows(std::array<RowLooks, Screen::kHeight>& want,
   }
 }
 
-void TerminfoWriter::eraseBelow(const std::array<RowLooks, Screen::kHeight>& want,
-                                const std::array<bool, Screen::kHeight>& rowChanged,
-                                std::string& out) {
+int TerminfoWriter::eraseBelow(const std::array<RowLooks, Screen::kHeight>& want,
+                               const std::array<bool, Screen::kHeight>& rowChanged,
+                               std::string& out) {
   constexpr int kW = Screen::kWidth, kH = Screen::kHeight;
-  if (caps_.ed.empty()) return;
+  if (caps_.ed.empty()) return kH + 1;
   // What cell i (0-based, in reading order) should show.
   auto wantAt = [&](int i) -> const Look& {
     size_t y = static_cast<size_t>(i / kW);
@@ -813,10 +827,10 @@ void TerminfoWriter::eraseBelow(const std::array<RowLooks, Screen::kHeight>& wan
                          : shown_.looks[static_cast<size_t>(i)];
   };
   const int bg = wantAt(kCells - 1).bg;
-  if (!wantAt(kCells - 1).inkFree() || !canEraseTo(bg)) return;
+  if (!wantAt(kCells - 1).inkFree() || !canEraseTo(bg)) return kH + 1;
   // The erase reaches the terminal's end, beyond a field smaller than it,
   // where only the terminal's own background belongs.
-  if (bg >= 0 && (terminalCols_ != kW || terminalRows_ != kH)) return;
+  if (bg >= 0 && (terminalCols_ != kW || terminalRows_ != kH)) return kH + 1;
   // The blanks from `from` on, and the first and last of them that the
   // terminal does not show yet.
   int from = kCells, first = -1, last = -1;
@@ -831,7 +845,7 @@ void TerminfoWriter::eraseBelow(const std::array<RowLooks, Screen::kHeight>& wan
     first = from;
   }
   // Within a row, erasing to its end or of n characters does as well.
-  if (first < 0 || first / kW == last / kW) return;
+  if (first < 0 || first / kW == last / kW) return kH + 1;
   // From the first cell to erase, or from the start of its row where that
   // is among the blanks and the cursor gets there for less.
   int start = std::max(first, 1);
@@ -843,6 +857,7 @@ void TerminfoWriter::eraseBelow(const std::array<RowLooks, Screen::kHeight>& wan
   moveTo(start % kW + 1, start / kW + 1, out);
   out += caps_.ed;
   std::fill(shown_.looks.begin() + start, shown_.looks.end(), Look{U' ', -1, bg});
+  return start / kW + 1;
 }
 
 const std::string& TerminfoWriter::frame(const Screen& wanted, bool everything) {
@@ -904,8 +919,8 @@ const std::string& TerminfoWriter::frame(const Screen& wanted, bool everything) 
     }
     ++rowsChanged;
   }
-  if (rowsChanged >= 2) eraseBelow(want, rowChanged, out);
-  if (rowsChanged >= 3) scrollRows(want, rowChanged, out);
+  int erasedFrom = rowsChanged >= 2 ? eraseBelow(want, rowChanged, out) : Screen::kHeight + 1;
+  if (rowsChanged >= 3) scrollRows(wanted, erasedFrom, want, rowChanged, out);
   for (int y = 1; y <= Screen::kHeight; ++y) {
     if (!rowChanged[static_cast<size_t>(y - 1)]) continue;
     const Span& span = spans_[static_cast<size_t>(y - 1)];

@@ -209,15 +209,17 @@ class TerminfoWriter {
   // deleting the line at its top and inserting one at its foot, when that
   // and the line it brings in cost less than drawing the rows. The rows of
   // a band moved are marked changed, to be drawn.
-  void scrollRows(std::array<RowLooks, Screen::kHeight>& want,
+  // Rows from erasedFrom on were erased below this frame.
+  void scrollRows(const Screen& wanted, int erasedFrom, std::array<RowLooks, Screen::kHeight>& want,
                   std::array<bool, Screen::kHeight>& rowChanged, std::string& out);
   // Where every cell from one on to the field's end should be a blank of
   // one background that an erase gives, and the cells that are not yet lie
   // on more than one row, they are erased below in one (never from the
   // first cell: a multiplexer keeps a screen erased from there in its
-  // history). What the rows still need is drawn afterwards.
-  void eraseBelow(const std::array<RowLooks, Screen::kHeight>& want,
-                  const std::array<bool, Screen::kHeight>& rowChanged, std::string& out);
+  // history). What the rows still need is drawn afterwards. The first row
+  // erased, or one past the field's last when nothing was.
+  int eraseBelow(const std::array<RowLooks, Screen::kHeight>& want,
+                 const std::array<bool, Screen::kHeight>& rowChanged, std::string& out);
   // The row's stamp and cells, as drawn.
   void recordRow(const Screen& wanted, int y);
 

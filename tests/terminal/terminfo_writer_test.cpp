@@ -330,6 +330,34 @@ TEST_P(TerminfoWriterOn, RowsScrolledUpAreMovedByTheTerminal) {
   }
 }
 
+// Rows scrolled up where the rows below them are erased in the same frame:
+// a row that should hold what the row below it held is not what that row
+// shows once the erase has reached it, and is drawn.
+TEST_P(TerminfoWriterOn, RowsScrolledUpOverRowsErasedBelowShowTheScreen) {
+  Drawing drawing(GetParam());
+  auto& d = drawing.terminal;
+  ASSERT_TRUE(d.ok());
+  for (int erasedFrom : {8, 12, 13, 20}) {
+    Screen s;
+    s.setBackground(1);
+    s.setTextColour(14);
+    s.clearWindow();
+    s.setWindow(1, 5, 80, 20);
+    for (int i = 0; i < 16; ++i)
+      s.writeText("ROW " + std::to_string(i) + std::string(60, '-') + "|");
+    drawing.draw(s, true);
+    s.setWindow(1, 5, 80, 20);
+    s.gotoXY(1, 1);
+    s.deleteLine();
+    s.setWindow(1, erasedFrom, 80, 25);
+    s.clearWindow();
+    drawing.draw(s, false);
+    EXPECT_EQ(differences(d, s, drawing.table, GetParam().unicode), "")
+        << "erased from row " << erasedFrom << "\n"
+        << s.picture();
+  }
+}
+
 // The random frames on terminals that do less than xterm-256color's
 // description says.
 class TerminfoWriterOnModel : public ::testing::TestWithParam<const test::TerminalModel*> {};
