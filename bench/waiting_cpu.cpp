@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "waiting_cpu.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -97,9 +99,10 @@ class FloorReplay {
 
 // The title of a game with an audio device (as the standard game's): its
 // frames over 5.5 s, and its main thread's CPU seconds per second then.
-std::pair<std::vector<Frame>, double> titleRun(const std::vector<Frame>& floorFrames,
+std::pair<std::vector<Frame>, double> titleRun(const std::string& program,
+                                               const std::vector<Frame>& floorFrames,
                                                double* floorShare) {
-  GameRun game(PENTAFLASH_BIN, Audio::disk);
+  GameRun game(program, Audio::disk);
   // The floor runs beside the game, on the machine as it is meanwhile.
   FloorReplay floor(floorFrames);
   Watch& w = game.watch;
@@ -148,37 +151,74 @@ void addWaitingCpu(const StandardGame& g, double busyShare) {
   add("Goodbye animation (3 s), all threads", fixed(goodbyeCpu, 5), "report", busy);
 }
 
+namespace {
+
+// The builds the title runs with: the game built here, or those that
+// BENCH_TITLE_BUILDS names (paths, separated by colons), run in turn.
+std::vector<std::string> titleBuilds() {
+  std::vector<std::string> builds;
+  if (const char* listed = std::getenv("BENCH_TITLE_BUILDS")) {
+    std::istringstream paths(listed);
+    for (std::string path; std::getline(paths, path, ':');)
+      if (!path.empty()) builds.push_back(path);
+  }
+  if (builds.empty()) builds.push_back(PENTAFLASH_BIN);
+  return builds;
+}
+
+}  // namespace
+
 void titleBesideFloor() {
   // Each run: the game's title beside a bare loop that writes the frames of
   // the run before it at their times, both at once, so that the machine's
-  // load, which moves what a wakeup costs, weighs on both alike.
-  constexpr int kRuns = 9;
+  // load, which moves what a wakeup costs, weighs on both alike. Several
+  // builds go in turn, run by run, each beside its own floor, so that they
+  // meet the same moments of the machine's load.
   constexpr double kGoal = 1.15;
+  const char* runsWanted = std::getenv("BENCH_TITLE_RUNS");
+  const int runs = runsWanted != nullptr ? std::max(1, std::atoi(runsWanted)) : 9;
+  const std::vector<std::string> builds = titleBuilds();
+  struct Figures {
+    std::vector<Frame> previous;
+    std::vector<double> ratios, mains, floors;
+  };
+  std::vector<Figures> figures(builds.size());
   progress("the title beside its floor: a first run for the frames");
-  std::vector<Frame> previous = titleRun({}, nullptr).first;
-  std::vector<double> ratios, mains, floors;
-  for (int run = 1; run <= kRuns; ++run) {
+  for (size_t b = 0; b < builds.size(); ++b)
+    figures[b].previous = titleRun(builds[b], {}, nullptr).first;
+  for (int run = 1; run <= runs; ++run) {
     progress("the title beside its floor, run " + std::to_string(run) + " of " +
-             std::to_string(kRuns));
-    double floorCpu = NAN;
-    auto [frames, mainCpu] = titleRun(previous, &floorCpu);
-    previous = std::move(frames);
-    mains.push_back(mainCpu);
-    floors.push_back(floorCpu);
-    ratios.push_back(mainCpu / floorCpu);
+             std::to_string(runs));
+    for (size_t b = 0; b < builds.size(); ++b) {
+      Figures& f = figures[b];
+      double floorCpu = NAN;
+      auto [frames, mainCpu] = titleRun(builds[b], f.previous, &floorCpu);
+      f.previous = std::move(frames);
+      f.mains.push_back(mainCpu);
+      f.floors.push_back(floorCpu);
+      f.ratios.push_back(mainCpu / floorCpu);
+    }
   }
-  section("The title's CPU beside its floor (" + std::to_string(kRuns) +
+  section("The title's CPU beside its floor (" + std::to_string(runs) +
           " runs, each beside a bare loop writing the same frames at the same time)");
-  add("Title animation (5.5 s), the game's own (main) thread",
-      fixed(percentile(mains, 50), 5) + " median, " + fixed(percentile(mains, 100), 5) + " worst",
-      "report");
-  add("Title animation (5.5 s), its frames replayed by a bare loop (the floor)",
-      fixed(percentile(floors, 50), 5) + " median, " + fixed(percentile(floors, 100), 5) + " worst",
-      "report");
-  double median = percentile(ratios, 50);
-  add("Title animation (5.5 s), the game's own thread against its floor",
-      fixed(median, 2) + "x median, " + fixed(percentile(ratios, 100), 2) + "x worst",
-      "median ≤ " + fixed(kGoal, 2) + "x", "the floor of the same run", median <= kGoal);
+  for (size_t b = 0; b < builds.size(); ++b) {
+    const Figures& f = figures[b];
+    const std::string of = builds.size() > 1 ? " [" + builds[b] + "]" : "";
+    add("Title animation (5.5 s), the game's own (main) thread" + of,
+        fixed(percentile(f.mains, 50), 5) + " median, " + fixed(percentile(f.mains, 100), 5) +
+            " worst",
+        "report");
+    add("Title animation (5.5 s), its frames replayed by a bare loop (the floor)" + of,
+        fixed(percentile(f.floors, 50), 5) + " median, " + fixed(percentile(f.floors, 100), 5) +
+            " worst",
+        "report");
+    double median = percentile(f.ratios, 50);
+    add("Title animation (5.5 s), the game's own thread against its floor" + of,
+        fixed(median, 2) + "x median (quartiles " + fixed(percentile(f.ratios, 25), 2) + "-" +
+            fixed(percentile(f.ratios, 75), 2) + "x), " + fixed(percentile(f.ratios, 100), 2) +
+            "x worst",
+        "median ≤ " + fixed(kGoal, 2) + "x", "the floor of the same run", median <= kGoal);
+  }
 }
 
 void keyWaitWithoutDevice(double busyShare) {

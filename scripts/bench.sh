@@ -11,6 +11,8 @@
 # Takes about twelve minutes, most of it real pauses of the standard pace.
 # BENCH_VERBOSE=1 lists every frame on standard error; BENCH_ONLY=standard,
 # quick,title,bytes,tones,simul,start,viewe runs only those parts.
+# BENCH_TITLE_RUNS and BENCH_TITLE_BUILDS (paths separated by colons) set the
+# runs of the title beside its floor and the builds run in turn in them.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
