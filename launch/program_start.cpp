@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "files/file_names.h"
 #include "files/play_folder.h"
@@ -77,11 +77,35 @@ std::vector<std::string> deliveredFilesOf(std::string_view program) {
   return names;
 }
 
+std::string lexicallyNormal(std::string_view absolutePath) {
+  std::vector<std::string_view> names;
+  bool trailing = false;  // the last part is a folder's: "/", "." or ".."
+  size_t at = 0;
+  while (at < absolutePath.size()) {
+    size_t end = std::min(absolutePath.find('/', at), absolutePath.size());
+    std::string_view name = absolutePath.substr(at, end - at);
+    at = end + 1;
+    if (name.empty() || name == ".") {
+      trailing = true;
+    } else if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      trailing = true;
+    } else {
+      names.push_back(name);
+      trailing = end < absolutePath.size();
+    }
+  }
+  std::string out = "/";
+  for (std::string_view name : names) out.append(name).push_back('/');
+  if (!names.empty() && !trailing) out.pop_back();
+  return out;
+}
+
 std::string installedDataFolderFor(const char* exePath) {
   if (exePath == nullptr || exePath[0] != '/') return PENTAFLASH_INSTALLED_DATA;
-  std::filesystem::path folder =
-      std::filesystem::path(folderOf(exePath)) / PENTAFLASH_DATA_FROM_PROGRAM;
-  return folder.lexically_normal().string();
+  std::string_view fromProgram = PENTAFLASH_DATA_FROM_PROGRAM;
+  if (fromProgram.starts_with('/')) return lexicallyNormal(fromProgram);
+  return lexicallyNormal(folderOf(exePath) + "/" + std::string(fromProgram));
 }
 
 std::string installedDataFolder() {

@@ -50,5 +50,9 @@ ProgramStart startProgram(const ProgramDescription& program, int argc, const cha
 std::string installedDataFolder();
 // The same for an executable at exePath; nullptr when it is not known.
 std::string installedDataFolderFor(const char* exePath);
+// An absolute path without its "." and "name/.." parts and repeated
+// slashes, by its text alone, as std::filesystem's lexically_normal gives
+// it (with none of that library's cost at the start).
+std::string lexicallyNormal(std::string_view absolutePath);
 
 }  // namespace pf

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,31 @@ TEST(ProgramStart, PreparesTheProcessOnEveryWayThrough) {
     ASSERT_GE(findings, 0) << c.name << ": the child did not exit";
     EXPECT_EQ(findings, 0) << c.name << ":" << findingsText(findings);
   }
+}
+
+// The installed files' folder is worked out from the program's path by
+// text alone, exactly as std::filesystem normalises it: the dots, the
+// names a ".." takes back, repeated slashes and a folder's trailing slash.
+TEST(InstalledDataFolder, PathsNormaliseAsTheStandardLibraryDoes) {
+  const char* paths[] = {"/",
+                         "/usr/games/../share/games/pentaflash",
+                         "/usr/local/bin/../share/games/pentaflash",
+                         "/opt/pf/./bin/../../share/games/pentaflash",
+                         "/a//b///c",
+                         "/a/b/",
+                         "/a/b/.",
+                         "/a/b/..",
+                         "/a/b/../",
+                         "/..",
+                         "/../../a",
+                         "/a/./b/./",
+                         "/a/b/c/../../..",
+                         "/a/b/c/../../../..",
+                         "/a/.b/..c/...",
+                         "/a b/c/../d"};
+  for (const char* path : paths)
+    EXPECT_EQ(lexicallyNormal(path), std::filesystem::path(path).lexically_normal().string())
+        << path;
 }
 
 }  // namespace
