@@ -98,10 +98,12 @@ void TerminalPlatform::prepareEmergency() {
   // of sending when the signal came. Then attributes off, default colours,
   // the cursor shown and put on a line of its own below the field.
   using terminfo::Str;
-  std::string bytes = "\x18" + terminfo::bytes(Str::exitAttributes) +
-                      terminfo::bytes(Str::origPair) + terminfo::bytes(Str::cursorNormal) +
-                      terminfo::bytes(Str::cursorAddress, std::min(rows_, kFieldHeight) - 1, 0) +
-                      "\r\n";
+  std::string bytes = "\x18";
+  bytes += terminfo::bytes(Str::exitAttributes);
+  bytes += terminfo::bytes(Str::origPair);
+  bytes += terminfo::bytes(Str::cursorNormal);
+  bytes += terminfo::bytes(Str::cursorAddress, std::min(rows_, kFieldHeight) - 1, 0);
+  bytes += "\r\n";
   prepareEmergencyRestore(bytes, modes_.found());
 }
 
