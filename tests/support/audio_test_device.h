@@ -195,12 +195,27 @@ class PulseServer {
     return spawn(args, environment(), "/dev/null", true);
   }
   // PipeWire's daemons under a session bus of their own; the bus ends with
-  // the shell, and the whole group with kill().
+  // the shell, and the whole group with kill(). The bus listens in the
+  // server's folder: the system's session configuration puts its socket in
+  // /tmp, where a bus killed outright leaves it.
   pid_t startPipeWire() const {
+    fs::path config = folder_ / "bus.conf";
+    std::ofstream(config) << "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>unix:dir="
+                          << folder_.string()
+                          << "</listen>\n"
+                             "  <auth>EXTERNAL</auth>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n";
     std::string log = (folder_ / "pipewire.log").string();
-    return spawn(
-        {"dbus-run-session", "--", "sh", "-c", "pipewire & wireplumber & exec pipewire-pulse"},
-        environment(), log, true);
+    return spawn({"dbus-run-session", "--config-file=" + config.string(), "--", "sh", "-c",
+                  "pipewire & wireplumber & exec pipewire-pulse"},
+                 environment(), log, true);
   }
 
   // Starts args[0] (looked up on PATH) with exactly env, its input from
