@@ -122,17 +122,22 @@ TerminfoWriter::TerminfoWriter(const ColourTable& colours, bool unicode, bool de
   }
 }
 
-const std::string& TerminfoWriter::param(Param kind, int n) const {
-  if (n < 0 || n >= static_cast<int>(params_[0].size())) {
-    scratch_ = terminfo::bytes(capOf(kind), n);
+const std::string& TerminfoWriter::remembered(uint16_t* slot, Str cap, int p1, int p2) const {
+  if (slot == nullptr) {
+    scratch_ = terminfo::bytes(cap, p1, p2);
     return scratch_;
   }
-  uint16_t& slot = params_[static_cast<size_t>(kind)][static_cast<size_t>(n)];
-  if (slot == 0) {
-    made_.push_back(terminfo::bytes(capOf(kind), n));
-    slot = static_cast<uint16_t>(made_.size());
+  if (*slot == 0) {
+    made_.push_back(terminfo::bytes(cap, p1, p2));
+    *slot = static_cast<uint16_t>(made_.size());
   }
-  return made_[slot - 1u];
+  return made_[*slot - 1u];
+}
+
+const std::string& TerminfoWriter::param(Param kind, int n) const {
+  bool kept = n >= 0 && n < static_cast<int>(params_[0].size());
+  return remembered(kept ? &params_[static_cast<size_t>(kind)][static_cast<size_t>(n)] : nullptr,
+                    capOf(kind), n);
 }
 
 Str TerminfoWriter::capOf(Param kind) {
@@ -165,16 +170,8 @@ Str TerminfoWriter::capOf(Param kind) {
 }
 
 const std::string& TerminfoWriter::cursorTo(int x, int y) const {
-  if (x < 1 || y < 1 || x > Screen::kWidth || y > Screen::kHeight) {
-    scratch_ = terminfo::bytes(Str::cursorAddress, y - 1, x - 1);
-    return scratch_;
-  }
-  uint16_t& slot = cursorMoves_[at(x, y)];
-  if (slot == 0) {
-    made_.push_back(terminfo::bytes(Str::cursorAddress, y - 1, x - 1));
-    slot = static_cast<uint16_t>(made_.size());
-  }
-  return made_[slot - 1u];
+  bool onField = x >= 1 && y >= 1 && x <= Screen::kWidth && y <= Screen::kHeight;
+  return remembered(onField ? &cursorMoves_[at(x, y)] : nullptr, Str::cursorAddress, y - 1, x - 1);
 }
 
 std::string TerminfoWriter::questions() {

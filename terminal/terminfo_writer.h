@@ -149,6 +149,10 @@ class TerminfoWriter {
   const std::string& param(Param kind, int n) const;
   static terminfo::Str capOf(Param kind);
   const std::string& cursorTo(int x, int y) const;
+  // The sequence of cap with its parameters, worked out once and kept
+  // among made_ where slot names its place in a table (0: not yet);
+  // without a slot, worked out each time.
+  const std::string& remembered(uint16_t* slot, terminfo::Str cap, int p1, int p2 = 0) const;
   // The questions the first frame asks the terminal: its type, where the
   // description erases in the pen's colour, and whether it repeats a
   // character; the cursor's report after them is the last answer.
