@@ -10,9 +10,12 @@
 // Its instruction counts are repeatable where time is not:
 //   valgrind --tool=callgrind --toggle-collect='pf::TerminfoWriter::frame*'
 //       build/bench/bench/writer_frames 1
-// Usage: writer_frames [ROUNDS [SETS]]: ROUNDS draws of each set (default
-// 20); SETS the sets to draw, of "title", "quick" and "standard" (default
-// all of them).
+// Usage: writer_frames [ROUNDS [SETS [EVICT_MB]]]: ROUNDS draws of each set
+// (default 20); SETS the sets to draw, of "title", "quick" and "standard"
+// (default all of them); EVICT_MB, when given, a buffer of that many MiB
+// read through before each frame, so that each frame finds the caches as a
+// program does that wakes from a sleep on a busy machine (the time is then
+// that of the frames alone).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -72,19 +75,44 @@ struct Drawn {
   double seconds = 0;
 };
 
+// Reads a buffer larger than the caches, a cache line at a time, so that
+// what the next frame needs must come from memory again.
+class CacheEvictor {
+ public:
+  explicit CacheEvictor(size_t mib) : buffer_(mib << 20, 1) {}
+  bool active() const { return !buffer_.empty(); }
+  void evict() {
+    unsigned sum = 0;
+    for (size_t i = 0; i < buffer_.size(); i += 64) sum += buffer_[i];
+    sink_ = sum;
+  }
+
+ private:
+  std::vector<unsigned char> buffer_;
+  volatile unsigned sink_ = 0;
+};
+
 // The frames drawn by a fresh writer that knows the terminal repeats
 // characters, as a terminal that answers its question says.
-Drawn draw(const FrameSet& set, const ColourTable& table) {
+Drawn draw(const FrameSet& set, const ColourTable& table, CacheEvictor& evictor) {
   TerminfoWriter writer(table, true, terminfo::has(terminfo::Str::origPair), Screen::kWidth);
   Drawn d;
-  auto start = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration spent{};
+  auto start = Clock::now();
   for (size_t i = 0; i < set.frames.size(); ++i) {
+    if (evictor.active()) {
+      evictor.evict();
+      start = Clock::now();
+    }
     const std::string& bytes = writer.frame(set.frames[i], i == 0);
     if (i == 0) writer.heard(TerminalReply{TerminalReply::Kind::cursorPosition, 2, 4});
+    if (evictor.active()) spent += Clock::now() - start;
     d.bytes += bytes.size();
     for (unsigned char c : bytes) d.checksum = (d.checksum ^ c) * 1099511628211ull;
   }
-  d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!evictor.active()) spent = Clock::now() - start;
+  d.seconds = std::chrono::duration<double>(spent).count();
   return d;
 }
 
@@ -96,6 +124,7 @@ int main(int argc, char** argv) {
   using namespace pf::test;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const std::string only = argc > 2 ? argv[2] : "title,quick,standard";
+  CacheEvictor evictor(argc > 3 ? static_cast<size_t>(std::max(0, std::atoi(argv[3]))) : 0);
   std::vector<FrameSet> sets;
   if (only.find("title") != std::string::npos) sets.push_back(title());
   if (only.find("quick") != std::string::npos) sets.push_back(wholeGame(PacingProfile::quick));
@@ -116,7 +145,7 @@ int main(int argc, char** argv) {
       std::vector<double> perFrame;
       Drawn d;
       for (int r = 0; r < rounds; ++r) {
-        d = draw(set, table);
+        d = draw(set, table, evictor);
         perFrame.push_back(d.seconds * 1e6 / static_cast<double>(set.frames.size()));
       }
       std::sort(perFrame.begin(), perFrame.end());
