@@ -13,10 +13,11 @@ build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libasound2-dev)
 # PulseAudio: pipewire-alsa, which conflicts with it, is not needed), with a
 # session bus for PipeWire and ALSA's pulse plugin (the tests start servers
 # of their own), an SSH server and client (pentaflash-host's tests start
-# their own sshd), the benchmark library, and the README's picture tool with
-# the two fonts it draws with.
+# their own sshd), every terminal description Debian ships (the terminfo
+# reader is held to curses on each), the benchmark library, and the README's
+# picture tool with the two fonts it draws with.
 test_packages=(libgtest-dev libvterm-dev faketime tmux groff-base pulseaudio pulseaudio-utils
-  pipewire-pulse wireplumber dbus-daemon libasound2-plugins openssh-server openssh-client)
+  pipewire-pulse wireplumber dbus-daemon libasound2-plugins openssh-server openssh-client ncurses-term)
 [ -f "$repo_root/bench/CMakeLists.txt" ] && test_packages+=(libbenchmark-dev)
 [ -f "$repo_root/tools/screen_png/CMakeLists.txt" ] &&
   test_packages+=(libpng-dev zlib1g-dev console-setup-linux unifont)

@@ -25,9 +25,10 @@ namespace {
 // time curses is to draw: a program whose terminal the terminfo writer
 // suits never maps it, and starts the sooner (the dynamic loader binds all
 // of the library's functions when it maps it). The description's own
-// functions (setupterm, tigetstr, putp, cbreak, stdscr, LINES, ...) are
-// libtinfo's, linked as usual. The names differ from curses' own, which
-// its header may also define as macros.
+// functions and variables (tigetstr, putp, cbreak, stdscr, LINES, ...) are
+// libtinfo's, which libncursesw brings with it: they too are found through
+// its handle, so that the programs link neither library. The names differ
+// from curses' own, which its header may also define as macros.
 struct CursesLibrary {
   decltype(&::newterm) newTerm;
   decltype(&::noecho) noEcho;
@@ -49,8 +50,18 @@ struct CursesLibrary {
   decltype(&::wrefresh) refresh;
   decltype(&::doupdate) update;
   decltype(&::endwin) end;
+  decltype(&::use_env) useEnvironment;
+  decltype(&::cbreak) characterBreak;
+  decltype(&::intrflush) interruptFlush;
+  decltype(&::reset_prog_mode) resetProgramMode;
+  decltype(&::tigetstr) getString;
+  decltype(&::putp) putString;
   int* colours;
   int* colourPairs;
+  int* lineCount;
+  WINDOW** standardScreen;
+  WINDOW** currentScreen;
+  decltype(&::set_curterm) setCurrentTerminal;
 };
 
 template <typename T>
@@ -80,7 +91,14 @@ const CursesLibrary& curses() {
       found(handle, "wmove", lib.move) && found(handle, "clearok", lib.clearOk) &&
       found(handle, "wnoutrefresh", lib.noOutRefresh) && found(handle, "wrefresh", lib.refresh) &&
       found(handle, "doupdate", lib.update) && found(handle, "endwin", lib.end) &&
-      found(handle, "COLORS", lib.colours) && found(handle, "COLOR_PAIRS", lib.colourPairs);
+      found(handle, "use_env", lib.useEnvironment) && found(handle, "cbreak", lib.characterBreak) &&
+      found(handle, "intrflush", lib.interruptFlush) &&
+      found(handle, "reset_prog_mode", lib.resetProgramMode) &&
+      found(handle, "tigetstr", lib.getString) && found(handle, "putp", lib.putString) &&
+      found(handle, "COLORS", lib.colours) && found(handle, "COLOR_PAIRS", lib.colourPairs) &&
+      found(handle, "LINES", lib.lineCount) && found(handle, "stdscr", lib.standardScreen) &&
+      found(handle, "curscr", lib.currentScreen) &&
+      found(handle, "set_curterm", lib.setCurrentTerminal);
   if (!complete) {
     ::dlclose(handle);
     throw std::runtime_error(std::string(name) + " lacks a function curses draws with");
@@ -88,6 +106,8 @@ const CursesLibrary& curses() {
   loaded = &lib;
   return lib;
 }
+
+WINDOW* standardScreen() { return *curses().standardScreen; }
 
 // The size curses is told: the window's where it is smaller than the field
 // (for the request), otherwise the field's and a margin of one row and
@@ -105,12 +125,17 @@ std::pair<int, int> cursesSize(int cols, int rows) {
 // tigetstr gives the one it draws with), so neither a resume nor the end
 // switches again.
 void stayOnNormalScreen() {
-  char* enter = tigetstr("smcup");
-  char* leave = tigetstr("rmcup");
+  const CursesLibrary& c = curses();
+  char* enter = c.getString("smcup");
+  char* leave = c.getString("rmcup");
   std::string leaveNow = terminfo::isString(leave) ? leave : "";
-  curses().refresh(stdscr);
-  if (!leaveNow.empty()) putp(leaveNow.c_str());
+  c.refresh(standardScreen());
+  if (!leaveNow.empty()) c.putString(leaveNow.c_str());
   std::fflush(stdout);
+  // term.h's names of the description's strings read the current terminal
+  // by the name cur_term: here, the library's, as set_curterm tells it.
+  TERMINAL* cur_term = c.setCurrentTerminal(nullptr);
+  c.setCurrentTerminal(cur_term);
   for (char* text : {enter, leave, enter_ca_mode, exit_ca_mode}) {
     if (terminfo::isString(text)) text[0] = '\0';
   }
@@ -122,14 +147,14 @@ CursesDisplay::CursesDisplay(bool unicode, int cols, int rows) : unicode_(unicod
   // Neither the window's size nor LINES and COLUMNS: curses starts at the
   // description's size and is given its own at once.
   const CursesLibrary& c = curses();
-  use_env(FALSE);
+  c.useEnvironment(FALSE);
   if (c.newTerm(nullptr, stdout, stdin) == nullptr) {
     throw std::runtime_error("set TERM to the terminal's type");
   }
-  cbreak();  // signals stay on: Ctrl-C, Ctrl-Z and Ctrl-\ reach the handlers
+  c.characterBreak();  // signals stay on: Ctrl-C, Ctrl-Z and Ctrl-\ reach the handlers
   c.noEcho();
   c.noNewline();
-  intrflush(stdscr, FALSE);
+  c.interruptFlush(standardScreen(), FALSE);
   ColourDepth depth = ColourDepth::none;
   if (c.hasColours()) {
     c.startColour();
@@ -177,27 +202,28 @@ void CursesDisplay::drawCell(int x, int y, const Cell& cell) {
     wchar_t text[2] = {static_cast<wchar_t>(look.ch), 0};
     cchar_t wide;
     curses().setWide(&wide, text, attrs, pair, nullptr);
-    if (curses().move(stdscr, y - 1, x - 1) == OK) curses().addWide(stdscr, &wide);
+    if (curses().move(standardScreen(), y - 1, x - 1) == OK)
+      curses().addWide(standardScreen(), &wide);
   } else {
     chtype plain = static_cast<unsigned char>(look.ch);
-    if (curses().move(stdscr, y - 1, x - 1) == OK)
-      curses().addChar(stdscr, plain | attrs | COLOR_PAIR(pair));
+    if (curses().move(standardScreen(), y - 1, x - 1) == OK)
+      curses().addChar(standardScreen(), plain | attrs | COLOR_PAIR(pair));
   }
 }
 
 void CursesDisplay::drawField(const Screen& screen, bool everything) {
   const CursesLibrary& c = curses();
   everything = everything || !shownValid_;
-  if (everything) c.erase(stdscr);
+  if (everything) c.erase(standardScreen());
   for (int y = 1; y <= Screen::kHeight; ++y) {
     for (int x = 1; x <= Screen::kWidth; ++x) {
       const Cell& cell = screen.cell(x, y);
       if (everything || cell != shown_.cell(x, y)) drawCell(x, y, cell);
     }
   }
-  c.move(stdscr, screen.cursorRow() - 1, screen.cursorColumn() - 1);
-  if (everything) c.clearOk(curscr, TRUE);
-  c.noOutRefresh(stdscr);
+  c.move(standardScreen(), screen.cursorRow() - 1, screen.cursorColumn() - 1);
+  if (everything) c.clearOk(*c.currentScreen, TRUE);
+  c.noOutRefresh(standardScreen());
   c.update();
   shown_ = screen;
   shownValid_ = true;
@@ -205,22 +231,22 @@ void CursesDisplay::drawField(const Screen& screen, bool everything) {
 
 void CursesDisplay::drawSizeRequest(const std::vector<std::string>& lines) {
   const CursesLibrary& c = curses();
-  c.erase(stdscr);
-  c.setAttributes(stdscr, A_NORMAL);
+  c.erase(standardScreen());
+  c.setAttributes(standardScreen(), A_NORMAL);
   int row = 0;
   for (const std::string& line : lines) {
-    if (c.move(stdscr, row++, 0) == OK)
-      c.addText(stdscr, line.c_str(), static_cast<int>(line.size()));
+    if (c.move(standardScreen(), row++, 0) == OK)
+      c.addText(standardScreen(), line.c_str(), static_cast<int>(line.size()));
   }
-  c.move(stdscr, std::min(row, LINES - 1), 0);
-  c.clearOk(curscr, TRUE);
-  c.noOutRefresh(stdscr);
+  c.move(standardScreen(), std::min(row, *c.lineCount - 1), 0);
+  c.clearOk(*c.currentScreen, TRUE);
+  c.noOutRefresh(standardScreen());
   c.update();
   shownValid_ = false;
 }
 
 void CursesDisplay::leave(int row, int column, bool lineBelow) {
-  curses().setAttributes(stdscr, A_NORMAL);
+  curses().setAttributes(standardScreen(), A_NORMAL);
   curses().end();
   std::string move = terminfo::bytes(terminfo::Str::cursorAddress, row, column);
   std::fputs(move.c_str(), stdout);
@@ -232,7 +258,7 @@ void CursesDisplay::leave(int row, int column, bool lineBelow) {
 }
 
 void CursesDisplay::resume() {
-  reset_prog_mode();
+  curses().resetProgramMode();
   shownValid_ = false;
 }
 

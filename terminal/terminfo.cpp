@@ -1,105 +1,94 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/terminfo.h"
 
-#include <curses.h>
-#include <term.h>
+#include <dlfcn.h>
 
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include "terminal/terminfo_database.h"
+#include "terminal/terminfo_file.h"
 
 namespace pf::terminfo {
 
 namespace {
 
-// Each string capability of the current description, read where the
-// description keeps it (term.h names each one's place): looking one up by
-// name costs more than sending most sequences.
-const char* stringIn(Str cap) {
-  switch (cap) {
-    case Str::audibleBell:
-      return bell;
-    case Str::carriageReturn:
-      return carriage_return;
-    case Str::clearScreen:
-      return clear_screen;
-    case Str::clearToEol:
-      return clr_eol;
-    case Str::clearToEos:
-      return clr_eos;
-    case Str::cursorAddress:
-      return cursor_address;
-    case Str::cursorHome:
-      return cursor_home;
-    case Str::cursorDown:
-      return cursor_down;
-    case Str::cursorLeft:
-      return cursor_left;
-    case Str::cursorNormal:
-      return cursor_normal;
-    case Str::cursorRight:
-      return cursor_right;
-    case Str::columnAddress:
-      return column_address;
-    case Str::rowAddress:
-      return row_address;
-    case Str::parmRight:
-      return parm_right_cursor;
-    case Str::parmLeft:
-      return parm_left_cursor;
-    case Str::parmDown:
-      return parm_down_cursor;
-    case Str::parmUp:
-      return parm_up_cursor;
-    case Str::eraseChars:
-      return erase_chars;
-    case Str::deleteChars:
-      return parm_dch;
-    case Str::insertChars:
-      return parm_ich;
-    case Str::deleteLine:
-      return delete_line;
-    case Str::insertLine:
-      return insert_line;
-    case Str::repeatChar:
-      return repeat_char;
-    case Str::cursorReport:
-      return user7;
-    case Str::exitAttributes:
-      return exit_attribute_mode;
-    case Str::bold:
-      return enter_bold_mode;
-    case Str::reverse:
-      return enter_reverse_mode;
-    case Str::blink:
-      return enter_blink_mode;
-    case Str::origPair:
-      return orig_pair;
-    case Str::origColours:
-      return orig_colors;
-    case Str::foreground:
-      return set_a_foreground;
-    case Str::background:
-      return set_a_background;
-    case Str::oldForeground:
-      return set_foreground;
-    case Str::oldBackground:
-      return set_background;
-    case Str::colourPair:
-      return set_color_pair;
-    case Str::initialisePair:
-      return initialize_pair;
-    case Str::count:
-      break;
-  }
-  return nullptr;
-}
-// The numbers' names, for the values that the description's own table
-// holds only up to 32767 (the pairs of a 256-colour terminal, 65536).
-constexpr std::array<const char*, static_cast<size_t>(Num::count)> kNumbers = {"colors", "pairs",
-                                                                               "ncv", "xmc"};
+constexpr size_t kStringCount = static_cast<size_t>(Str::count);
+constexpr std::array<Place, kStringCount> kStrings = {{
+    {1, "bel"},     {2, "cr"},      {5, "clear"},  {6, "el"},     {7, "ed"},    {10, "cup"},
+    {12, "home"},   {11, "cud1"},   {14, "cub1"},  {16, "cnorm"}, {17, "cuf1"}, {8, "hpa"},
+    {127, "vpa"},   {112, "cuf"},   {111, "cub"},  {107, "cud"},  {114, "cuu"}, {37, "ech"},
+    {105, "dch"},   {108, "ich"},   {22, "dl1"},   {53, "il1"},   {121, "rep"}, {294, "u7"},
+    {39, "sgr0"},   {27, "bold"},   {34, "rev"},   {26, "blink"}, {297, "op"},  {298, "oc"},
+    {359, "setaf"}, {360, "setab"}, {302, "setf"}, {303, "setb"}, {301, "scp"}, {300, "initp"},
+}};
+constexpr std::array<Place, static_cast<size_t>(Flag::count)> kFlags = {
+    {{1, "am"}, {4, "xenl"}, {28, "bce"}}};
+constexpr std::array<Place, static_cast<size_t>(Num::count)> kNumbers = {
+    {{13, "colors"}, {14, "pairs"}, {15, "ncv"}, {4, "xmc"}}};
+// curses takes no description of a generic type of terminal nor of a
+// hardcopy one.
+constexpr size_t kGenericType = 6;
+constexpr size_t kHardCopy = 7;
 
-const char* stringOf(Str cap) { return cur_term != nullptr ? stringIn(cap) : nullptr; }
+// libtinfo, loaded the first time a capability needs what curses alone
+// does (padding, a parameter form the plain expansion does not take), and
+// never let go: a program whose descriptions need neither never maps it.
+// The terminal it describes is held as the opaque pointer it is, and the
+// current one is learned from set_curterm (a program that names cur_term
+// itself has the variable copied into it, where dlsym does not look).
+struct RuntimeCurses {
+  int (*setupTerm)(const char*, int, int*);
+  char* (*getString)(const char*);
+  char* (*parameters)(const char*, ...);
+  int (*putString)(const char*, int, int (*)(int));
+  void* (*setCurrent)(void*);
+  int (*deleteTerminal)(void*);
+};
+
+template <typename T>
+bool found(void* handle, const char* symbol, T& into) {
+  into = reinterpret_cast<T>(::dlsym(handle, symbol));
+  return into != nullptr;
+}
+
+// The library, or null where it cannot be loaded (tried once).
+const RuntimeCurses* runtimeCurses() {
+  static bool tried = false;
+  static RuntimeCurses lib;
+  static const RuntimeCurses* loaded = nullptr;
+  if (tried) return loaded;
+  tried = true;
+  void* handle = ::dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return nullptr;
+  if (found(handle, "setupterm", lib.setupTerm) && found(handle, "tigetstr", lib.getString) &&
+      found(handle, "tiparm", lib.parameters) && found(handle, "tputs", lib.putString) &&
+      found(handle, "set_curterm", lib.setCurrent) &&
+      found(handle, "del_curterm", lib.deleteTerminal)) {
+    loaded = &lib;
+  } else {
+    ::dlclose(handle);
+  }
+  return loaded;
+}
+
+// The current description, the type and terminal it was loaded for, and
+// curses' own of the same once one was needed.
+struct Current {
+  CompiledDescription description;
+  std::string type;
+  int fd = -1;
+  bool cursesTried = false;
+  void* cursesTerminal = nullptr;
+};
+std::optional<Current> current;
+
+const char* stringOf(Str cap) {
+  return current ? current->description.string(kStrings[static_cast<size_t>(cap)].index) : nullptr;
+}
 
 // Whether the text asks for padding ("$<5>"), which only tputs gives.
 bool padding(const char* text, size_t length) {
@@ -174,7 +163,9 @@ bool expandPlain(const char* text, int p1, int p2, std::string& out) {
         char digits[16];
         out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
       } else if (op == 'c') {
-        if (v == 0) return false;
+        // A character 0 (of any value whose low byte is 0) ends curses'
+        // text there.
+        if ((v & 0xff) == 0) return false;
         out.push_back(static_cast<char>(v));
       } else if (op == 't') {
         if (v == 0 && (c = skipPart(c, true)) == nullptr) return false;
@@ -216,60 +207,90 @@ int appendToSink(int c) {
   return c;
 }
 
-std::string padded(const char* text) {
+// What curses sends for the capability (tiparm with the parameters where
+// it takes some, then tputs), from its own copy of the description, set up
+// for the same type and terminal; nothing where curses is not there. The
+// description curses holds as its current one stays so.
+std::string cursesBytes(Str cap, bool withParameters, int p1, int p2) {
+  const RuntimeCurses* c = runtimeCurses();
+  if (c == nullptr || !current) return std::string();
+  // The terminal curses holds as its current one is taken out while ours
+  // is set up and used, then given back.
+  void* previous = c->setCurrent(nullptr);
+  if (!current->cursesTried) {
+    current->cursesTried = true;
+    int status = 0;
+    if (c->setupTerm(current->type.c_str(), current->fd, &status) == 0)
+      current->cursesTerminal = c->setCurrent(nullptr);
+  }
   std::string out;
-  if (!isString(text)) return out;
-  size_t length = std::strlen(text);
-  if (!padding(text, length)) return out.assign(text, length);
-  std::string* saved = sink;
-  sink = &out;
-  tputs(text, 1, appendToSink);
-  sink = saved;
+  if (current->cursesTerminal != nullptr) {
+    c->setCurrent(current->cursesTerminal);
+    const char* text = c->getString(kStrings[static_cast<size_t>(cap)].name);
+    if (isString(text) && withParameters) text = c->parameters(text, p1, p2);
+    if (isString(text)) {
+      std::string* saved = sink;
+      sink = &out;
+      c->putString(text, 1, appendToSink);
+      sink = saved;
+    }
+  }
+  c->setCurrent(previous);
   return out;
 }
 
 }  // namespace
 
+Place placeOf(Str cap) { return kStrings[static_cast<size_t>(cap)]; }
+Place placeOf(Flag cap) { return kFlags[static_cast<size_t>(cap)]; }
+Place placeOf(Num cap) { return kNumbers[static_cast<size_t>(cap)]; }
+
 bool load(const char* type, int fd) {
-  int found = 0;
-  return setupterm(const_cast<char*>(type), fd, &found) == OK;
+  unload();
+  if (type == nullptr) type = std::getenv("TERM");
+  if (type == nullptr) return false;
+  std::optional<CompiledDescription> d = findDescription(type, currentEnvironment());
+  if (!d || d->flag(kGenericType) || d->flag(kHardCopy)) return false;
+  current.emplace();
+  current->description = std::move(*d);
+  current->type = type;
+  current->fd = fd;
+  return true;
 }
 
 void unload() {
-  // del_curterm makes the current description none when it is the one let go.
-  if (cur_term != nullptr) del_curterm(cur_term);
+  if (!current) return;
+  if (current->cursesTerminal != nullptr) runtimeCurses()->deleteTerminal(current->cursesTerminal);
+  current.reset();
 }
 
-bool loaded() { return cur_term != nullptr; }
+bool loaded() { return current.has_value(); }
 
-bool has(Str cap) { return isString(stringOf(cap)); }
+bool has(Str cap) { return stringOf(cap) != nullptr; }
 
-std::string bytes(Str cap) { return padded(stringOf(cap)); }
+std::string bytes(Str cap) {
+  const char* text = stringOf(cap);
+  if (text == nullptr) return std::string();
+  size_t length = std::strlen(text);
+  if (padding(text, length)) return cursesBytes(cap, false, 0, 0);
+  return std::string(text, length);
+}
 
 std::string bytes(Str cap, int p1, int p2) {
   const char* text = stringOf(cap);
-  if (!isString(text)) return std::string();
+  if (text == nullptr) return std::string();
   std::string out;
   if (expandPlain(text, p1, p2, out) && !padding(out.data(), out.size())) return out;
-  return padded(tiparm(text, p1, p2));
+  return cursesBytes(cap, true, p1, p2);
 }
 
 bool flag(Flag cap) {
-  if (cur_term == nullptr) return false;
-  return (cap == Flag::autoRightMargin    ? auto_right_margin
-          : cap == Flag::eatNewlineGlitch ? eat_newline_glitch
-                                          : back_color_erase) > 0;
+  return current && current->description.flag(kFlags[static_cast<size_t>(cap)].index);
 }
 
 int number(Num cap) {
-  if (cur_term == nullptr) return -1;
-  int n = cap == Num::colours         ? max_colors
-          : cap == Num::pairs         ? max_pairs
-          : cap == Num::noColourVideo ? no_color_video
-                                      : magic_cookie_glitch;
-  // The table's largest value may stand for a larger one, which only the
-  // lookup by name gives.
-  if (n == 32767) n = tigetnum(const_cast<char*>(kNumbers[static_cast<size_t>(cap)]));
+  if (!current) return -1;
+  int n = current->description.number(kNumbers[static_cast<size_t>(cap)].index);
   return n < 0 ? -1 : n;
 }
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The one door to the terminal's terminfo description: loading it, and its
-// capabilities asked for by name. No other file of the terminfo side sees
-// curses' headers, whose capability macros (lines, columns, tone, ...)
-// clash with ordinary names. The curses fallback, which keeps curses'
-// screens, is the one other owner of those headers.
+// The one door to the terminal's terminfo description: loading it (read by
+// our own reader, from the folders curses searches), and its capabilities
+// asked for by name. Where a capability needs what only curses does
+// (padding, a parameter form the plain expansion does not take), the door
+// loads libtinfo at run time and has curses make the bytes; it is the only
+// code that does. It sees none of curses' headers, whose capability macros
+// (lines, columns, tone, ...) clash with ordinary names.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace pf::terminfo {
@@ -53,8 +56,19 @@ enum class Str {
 enum class Flag { autoRightMargin, eatNewlineGlitch, backColourErase, count };
 enum class Num { colours, pairs, noColourVideo, magicCookieGlitch, count };
 
+// Where a capability stands in a compiled description (the standard order,
+// term.h's), and its short name.
+struct Place {
+  size_t index;
+  const char* name;
+};
+Place placeOf(Str cap);
+Place placeOf(Flag cap);
+Place placeOf(Num cap);
+
 // Loads the description of type (TERM's when null) for the terminal on fd,
-// as the current one; false when there is none.
+// as the current one; false when there is none (as curses has none: the
+// type unset, unknown, unreadable, or of a generic or hardcopy terminal).
 bool load(const char* type, int fd);
 // Lets the current description go.
 void unload();
@@ -64,7 +78,8 @@ bool loaded();
 // cancelled).
 bool has(Str cap);
 // The bytes that send it (with any padding it asks for), or nothing when
-// the description lacks it.
+// the description lacks it or it needs curses and libtinfo cannot be
+// loaded.
 std::string bytes(Str cap);
 // The same for a capability with parameters.
 std::string bytes(Str cap, int p1, int p2 = 0);

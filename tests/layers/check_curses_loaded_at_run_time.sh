@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks that the programs start without the curses library: none of them
-# names libncursesw among the libraries the dynamic loader maps before
-# main (the curses fallback loads it when it starts), and each names
-# libtinfo, which reads the terminal's description.
+# Checks that the programs start without the curses libraries: none of them
+# names libncursesw or libtinfo among the libraries the dynamic loader maps
+# before main (the terminfo door loads libtinfo the first time a capability
+# needs it, the curses fallback libncursesw when it starts), and each names
+# the C library, so that the check reads a dynamic section at all.
 # Usage: check_curses_loaded_at_run_time.sh PROGRAM...
 set -uo pipefail
 status=0
@@ -14,15 +15,15 @@ for program in "$@"; do
     continue
   fi
   needed=$(grep '(NEEDED)' <<<"$dynamic")
-  if grep -q 'libncurses' <<<"$needed"; then
+  if grep -E -q 'libncurses|libtinfo' <<<"$needed"; then
     echo "$program needs curses at its start:"
-    grep 'libncurses' <<<"$needed"
+    grep -E 'libncurses|libtinfo' <<<"$needed"
     status=1
   fi
-  if ! grep -q 'libtinfo' <<<"$needed"; then
-    echo "$program does not name libtinfo: is the check reading the right program?"
+  if ! grep -q 'libc\.so' <<<"$needed"; then
+    echo "$program does not name the C library: is the check reading the right program?"
     status=1
   fi
 done
-[ $status -eq 0 ] && echo "no program needs libncursesw at its start"
+[ $status -eq 0 ] && echo "no program needs libncursesw or libtinfo at its start"
 exit $status
