@@ -249,13 +249,6 @@ void TerminfoWriter::looksOfRow(const Screen& wanted, int y, RowLooks& out) cons
 
 bool TerminfoWriter::sameToSee(const Look& a, const Look& b) { return lookAlike(a, b); }
 
-bool TerminfoWriter::penShows(const Look& look) const {
-  const Pen& pen = shown_.pen;
-  if (!shown_.penKnown) return false;
-  if (look.inkFree()) return pen.bg == look.bg && !pen.reverse;
-  return pen == Pen{look.fg, look.bg, look.bold, look.reverse, look.blink};
-}
-
 bool TerminfoWriter::penFillsDefault() const {
   const Pen& pen = shown_.pen;
   return shown_.penKnown && pen.bg < 0 && !pen.reverse && !pen.blink;
@@ -402,9 +395,7 @@ std::string TerminfoWriter::wayTo(int x, int y) const {
   return best;
 }
 
-void TerminfoWriter::moveTo(int x, int y, std::string& out) {
-  // Most moves are to where the cursor already stands, after a cell.
-  if (shown_.cursorKnown && shown_.cursorX == x && shown_.cursorY == y) return;
+void TerminfoWriter::moveCursor(int x, int y, std::string& out) {
   out += wayTo(x, y);
   shown_.cursorX = x;
   shown_.cursorY = y;
@@ -548,7 +539,8 @@ void TerminfoWriter::drawRow(int y, const RowLooks& want, std::string& out, bool
       int n = lastChanged - x + 1;
       bool laterChanges = lastChanged < b;
       enum class Way { plain, toLineEnd, chars, repeat } way = Way::plain;
-      size_t best = plainCost(x, lastChanged, want, shown);
+      // A run of one changed cell costs its glyph written plainly.
+      size_t best = n == 1 ? glyphBytes(look.ch, unicode_) : plainCost(x, lastChanged, want, shown);
       const std::string* eraseChars = nullptr;
       bool erasable = look.inkFree() && canEraseTo(look.bg);
       // The erase to the line's end reaches the terminal's last column.

@@ -163,8 +163,14 @@ class TerminfoWriter {
   Look lookOf(const Cell& cell) const;
   void looksOfRow(const Screen& wanted, int y, RowLooks& out) const;
   static bool sameToSee(const Look& a, const Look& b);
-  // Whether writing the look with the pen as it stands shows it right.
-  bool penShows(const Look& look) const;
+  // Whether writing the look with the pen as it stands shows it right
+  // (asked before every cell drawn).
+  bool penShows(const Look& look) const {
+    const Pen& pen = shown_.pen;
+    if (!shown_.penKnown) return false;
+    if (look.inkFree()) return pen.bg == look.bg && !pen.reverse;
+    return pen == Pen{look.fg, look.bg, look.bold, look.reverse, look.blink};
+  }
   // Whether an erase with the pen as it stands leaves blanks of this
   // background: the terminal erases in the pen's background (or, without
   // back_color_erase, in its default one), and blink or reverse video
@@ -180,8 +186,12 @@ class TerminfoWriter {
   // The cheapest way to bring the cursor to (x, y) (1-based); nothing
   // where it stands there.
   std::string wayTo(int x, int y) const;
-  // The same, applied.
-  void moveTo(int x, int y, std::string& out);
+  // The same, applied. Most moves are to where the cursor already stands,
+  // after a cell: those are answered here, before every cell drawn.
+  void moveTo(int x, int y, std::string& out) {
+    if (!shown_.cursorKnown || shown_.cursorX != x || shown_.cursorY != y) moveCursor(x, y, out);
+  }
+  void moveCursor(int x, int y, std::string& out);
   // The unchanged cells from x1 up to x2 (not included) of row y written
   // again, where the pen shows them as they are; false otherwise.
   bool rewriteFits(int x1, int x2, int y, std::string& out, size_t limit) const;
