@@ -10,6 +10,19 @@ namespace pf {
 namespace {
 // The last stamp handed out, shared by every screen.
 std::atomic<uint64_t> lastStamp{0};
+
+// Cells [first, last) all made `cell`: the first set, then the part set so
+// far copied onto the next as a block, doubling (one cell at a time costs
+// several times as much, as cells are 6 bytes).
+void fillCells(Cell* first, Cell* last, const Cell& cell) {
+  if (first == last) return;
+  *first = cell;
+  for (Cell* done = first + 1; done < last;) {
+    Cell* end = std::min(last, done + (done - first));
+    std::copy(first, first + (end - done), done);
+    done = end;
+  }
+}
 }  // namespace
 
 Screen::Screen() {
@@ -58,7 +71,7 @@ void Screen::setWindow(int x1, int y1, int x2, int y2) {
 void Screen::blankRow(int absY) {
   assert(onScreen(window_.x1, absY) && onScreen(window_.x2, absY));
   Row& row = rows_[order_[absY - 1]];
-  std::fill(row.begin() + window_.x1 - 1, row.begin() + window_.x2, Cell{' ', attr_});
+  fillCells(row.data() + window_.x1 - 1, row.data() + window_.x2, Cell{' ', attr_});
   touch(absY);
 }
 
