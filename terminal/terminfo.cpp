@@ -30,19 +30,22 @@ constexpr std::array<Place, static_cast<size_t>(Flag::count)> kFlags = {
 constexpr std::array<Place, static_cast<size_t>(Num::count)> kNumbers = {
     {{13, "colors"}, {14, "pairs"}, {15, "ncv"}, {4, "xmc"}}};
 // curses takes no description of a generic type of terminal nor of a
-// hardcopy one.
+// hardcopy one, and replaces a description's command character in its
+// strings with the one character CC holds.
 constexpr size_t kGenericType = 6;
 constexpr size_t kHardCopy = 7;
+constexpr size_t kCommandCharacter = 9;
 
 // libtinfo, loaded the first time a capability needs what curses alone
 // does (padding, a parameter form the plain expansion does not take), and
 // never let go: a program whose descriptions need neither never maps it.
-// The terminal it describes is held as the opaque pointer it is, and the
-// current one is learned from set_curterm (a program that names cur_term
-// itself has the variable copied into it, where dlsym does not look).
+// curses expands and pads our own text of the capability, on a terminal it
+// sets up for the same type (tputs pads by its description and speed).
+// That terminal is held as the opaque pointer it is, and the current one
+// is learned from set_curterm (a program that names cur_term itself has
+// the variable copied into it, where dlsym does not look).
 struct RuntimeCurses {
   int (*setupTerm)(const char*, int, int*);
-  char* (*getString)(const char*);
   char* (*parameters)(const char*, ...);
   int (*putString)(const char*, int, int (*)(int));
   void* (*setCurrent)(void*);
@@ -64,9 +67,8 @@ const RuntimeCurses* runtimeCurses() {
   tried = true;
   void* handle = ::dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return nullptr;
-  if (found(handle, "setupterm", lib.setupTerm) && found(handle, "tigetstr", lib.getString) &&
-      found(handle, "tiparm", lib.parameters) && found(handle, "tputs", lib.putString) &&
-      found(handle, "set_curterm", lib.setCurrent) &&
+  if (found(handle, "setupterm", lib.setupTerm) && found(handle, "tiparm", lib.parameters) &&
+      found(handle, "tputs", lib.putString) && found(handle, "set_curterm", lib.setCurrent) &&
       found(handle, "del_curterm", lib.deleteTerminal)) {
     loaded = &lib;
   } else {
@@ -207,11 +209,11 @@ int appendToSink(int c) {
   return c;
 }
 
-// What curses sends for the capability (tiparm with the parameters where
-// it takes some, then tputs), from its own copy of the description, set up
-// for the same type and terminal; nothing where curses is not there. The
-// description curses holds as its current one stays so.
-std::string cursesBytes(Str cap, bool withParameters, int p1, int p2) {
+// What curses sends for the text (tiparm with the parameters where it
+// takes some, then tputs), on its own terminal set up for the same type;
+// nothing where curses is not there. The terminal curses holds as its
+// current one stays so.
+std::string cursesBytes(const char* text, bool withParameters, int p1, int p2) {
   const RuntimeCurses* c = runtimeCurses();
   if (c == nullptr || !current) return std::string();
   // The terminal curses holds as its current one is taken out while ours
@@ -226,9 +228,8 @@ std::string cursesBytes(Str cap, bool withParameters, int p1, int p2) {
   std::string out;
   if (current->cursesTerminal != nullptr) {
     c->setCurrent(current->cursesTerminal);
-    const char* text = c->getString(kStrings[static_cast<size_t>(cap)].name);
-    if (isString(text) && withParameters) text = c->parameters(text, p1, p2);
-    if (isString(text)) {
+    if (withParameters) text = c->parameters(text, p1, p2);
+    if (text != nullptr) {
       std::string* saved = sink;
       sink = &out;
       c->putString(text, 1, appendToSink);
@@ -251,6 +252,10 @@ bool load(const char* type, int fd) {
   if (type == nullptr) return false;
   std::optional<CompiledDescription> d = findDescription(type, currentEnvironment());
   if (!d || d->flag(kGenericType) || d->flag(kHardCopy)) return false;
+  const char* commandCharacter = d->string(kCommandCharacter);
+  const char* replacement = std::getenv("CC");
+  if (commandCharacter != nullptr && replacement != nullptr && std::strlen(replacement) == 1)
+    d->replaceInStrings(commandCharacter[0], replacement[0]);
   current.emplace();
   current->description = std::move(*d);
   current->type = type;
@@ -272,7 +277,7 @@ std::string bytes(Str cap) {
   const char* text = stringOf(cap);
   if (text == nullptr) return std::string();
   size_t length = std::strlen(text);
-  if (padding(text, length)) return cursesBytes(cap, false, 0, 0);
+  if (padding(text, length)) return cursesBytes(text, false, 0, 0);
   return std::string(text, length);
 }
 
@@ -281,7 +286,7 @@ std::string bytes(Str cap, int p1, int p2) {
   if (text == nullptr) return std::string();
   std::string out;
   if (expandPlain(text, p1, p2, out) && !padding(out.data(), out.size())) return out;
-  return cursesBytes(cap, true, p1, p2);
+  return cursesBytes(text, true, p1, p2);
 }
 
 bool flag(Flag cap) {

@@ -127,4 +127,14 @@ bool CompiledDescription::cancelled(size_t index) const {
   return index < strings_.size() && strings_[index] == kCancelled;
 }
 
+void CompiledDescription::replaceInStrings(char from, char to) {
+  // Strings may share their ends in the table; a byte replaced once is
+  // not found again.
+  for (int place : strings_) {
+    if (place < 0) continue;
+    for (char* c = table_.data() + place; *c != '\0'; ++c)
+      if (*c == from) *c = to;
+  }
+}
+
 }  // namespace pf::terminfo

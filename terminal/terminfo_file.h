@@ -40,6 +40,9 @@ class CompiledDescription {
   const char* string(size_t index) const;
   bool cancelled(size_t index) const;
 
+  // Replaces every byte from with to in every string.
+  void replaceInStrings(char from, char to);
+
   size_t flagCount() const { return flags_.size(); }
   size_t numberCount() const { return numbers_.size(); }
   size_t stringCount() const { return strings_.size(); }

@@ -73,7 +73,11 @@ void expectSameAsCurses(const terminfo::CompiledDescription& ours, const std::st
 }
 
 std::string cursesBytes(const char* name, int parameters, int p1, int p2) {
-  const char* text = tigetstr(name);
+  // The text as term.h's names read it (tigetstr reads a second copy, in
+  // which curses does not replace the command character).
+  const char* text = nullptr;
+  for (size_t i = 0; cur_term != nullptr && strnames[i] != nullptr; ++i)
+    if (std::strcmp(strnames[i], name) == 0) text = CUR Strings[i];
   std::string out;
   if (absent(text)) return out;
   if (parameters > 0) text = tiparm(text, p1, p2);

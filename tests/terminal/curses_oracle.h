@@ -33,7 +33,8 @@ class CursesDescription {
 void expectSameAsCurses(const terminfo::CompiledDescription& ours, const std::string& what);
 
 // What curses sends for the capability of its current description: its
-// string, through tiparm where it takes parameters, then tputs.
+// string (as term.h's names read it), through tiparm where it takes
+// parameters, then tputs.
 std::string cursesBytes(const char* name, int parameters, int p1, int p2);
 // Whether the string is there (neither absent nor cancelled).
 bool cursesHas(const char* name);

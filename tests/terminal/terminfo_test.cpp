@@ -3,8 +3,9 @@
 // programs send, the very bytes curses makes of it (tiparm, then tputs for
 // any padding), and the flags and numbers curses reads by name: on every
 // description installed, each loaded where curses loads it and only there.
-// Each capability is found at curses' own place for it, and a description
-// loaded after another is the one asked.
+// Each capability is found at curses' own place for it, the command
+// character is the one CC names as with curses, and a description loaded
+// after another is the one asked.
 #include "terminal/terminfo.h"
 
 #include <fcntl.h>
@@ -186,16 +187,13 @@ std::string folderName(const ::testing::TestParamInfo<char>& info) {
 INSTANTIATE_TEST_SUITE_P(Folders, EveryInstalledDescription,
                          ::testing::ValuesIn(installedFolders()), folderName);
 
-TEST(Terminfo, ACommandCharacterInCcChangesNoStringAsWithCurses) {
-  // tek4024's strings start with its command character, ^_, which curses
-  // keeps whatever CC says.
+TEST(Terminfo, TheCommandCharacterIsTheOneCcNamesAsCursesHasIt) {
+  // tek4024's strings start with its command character, ^_.
   test::ScopedVariable replacement("CC", "!");
   test::CursesDescription curses("tek4024");
   if (!curses.loaded()) GTEST_SKIP() << "no description of tek4024";
   ASSERT_TRUE(loadDescription("tek4024"));
-  EXPECT_EQ(terminfo::bytes(Str::clearScreen).substr(0, 4),
-            "\x1f"
-            "era");
+  EXPECT_EQ(terminfo::bytes(Str::clearScreen).substr(0, 4), "!era");
   expectCursesBytes("tek4024 with CC=!");
   terminfo::unload();
 }
