@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <span>
 
 namespace pf::terminfo {
 
@@ -19,14 +21,14 @@ constexpr const char* kSystemFolders[] = {"/etc/terminfo", "/lib/terminfo", "/us
 constexpr size_t kMaxFileSize = 32768;
 constexpr size_t kMaxTypeLength = 512;
 
-// The file's first kMaxFileSize bytes, or nothing where it cannot be read.
-std::optional<std::string> readFile(const std::string& path) {
+// Reads the file's first bytes, up to the buffer's size, into it: how many,
+// or nothing where it cannot be read (or is empty).
+std::optional<size_t> readFile(const std::string& path, std::span<char> buffer) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string data(kMaxFileSize, '\0');
   size_t have = 0;
-  while (have < data.size()) {
-    ssize_t got = ::read(fd, data.data() + have, data.size() - have);
+  while (have < buffer.size()) {
+    ssize_t got = ::read(fd, buffer.data() + have, buffer.size() - have);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       if (got < 0) have = 0;
@@ -36,8 +38,7 @@ std::optional<std::string> readFile(const std::string& path) {
   }
   ::close(fd);
   if (have == 0) return std::nullopt;
-  data.resize(have);
-  return data;
+  return have;
 }
 
 }  // namespace
@@ -82,10 +83,12 @@ std::optional<CompiledDescription> findDescription(std::string_view type,
                                                    const SearchEnvironment& environment) {
   if (!nameable(type)) return std::nullopt;
   std::string leaf = std::string(1, type[0]) + "/" + std::string(type);
+  // On the stack, and not filled first: only the pages read are touched.
+  std::array<char, kMaxFileSize> buffer;
   for (const std::string& folder : searchFolders(environment)) {
-    std::optional<std::string> data = readFile(folder + "/" + leaf);
-    if (!data) continue;
-    if (auto d = CompiledDescription::parse(*data)) return d;
+    std::optional<size_t> size = readFile(folder + "/" + leaf, buffer);
+    if (!size) continue;
+    if (auto d = CompiledDescription::parse(std::string_view(buffer.data(), *size))) return d;
   }
   return std::nullopt;
 }
