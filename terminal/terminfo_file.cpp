@@ -11,6 +11,7 @@ namespace {
 constexpr int kLegacyMagic = 0432;
 constexpr int kWideMagic = 01036;
 constexpr size_t kHeaderSize = 12;
+constexpr size_t kExtendedHeaderSize = 10;
 // curses keeps at most this much of the names line.
 constexpr size_t kMaxNames = 512;
 // curses refuses a description with this many string places or more.
@@ -48,6 +49,32 @@ int long32(std::string_view at) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(at[i]);
   return static_cast<int32_t>(v);
+}
+
+// Whether the extended section that may follow the string table (on an
+// even byte) is whole: curses takes no description whose section is cut
+// short or counts past its limits. Its values are not kept.
+bool extendedSectionSound(Bytes& in, size_t numberSize) {
+  auto header = in.take(kExtendedHeaderSize);
+  if (!header) return true;  // none
+  int flagCount = short16(header->substr(0, 2));
+  int numberCount = short16(header->substr(2, 2));
+  int stringCount = short16(header->substr(4, 2));
+  int itemCount = short16(header->substr(6, 2));
+  int tableSize = short16(header->substr(8, 2));
+  if (flagCount < 0 || numberCount < 0 || stringCount < 0 || itemCount < 0 || tableSize < 0)
+    return false;
+  // Each capability has a name besides its value.
+  int names = flagCount + numberCount + stringCount;
+  if (names >= kMaxStringPlaces || stringCount >= kMaxStringPlaces ||
+      tableSize >= 2 * kMaxStringPlaces || stringCount + names >= kMaxStringPlaces) {
+    return false;
+  }
+  if (!in.take(static_cast<size_t>(flagCount))) return false;
+  if (flagCount % 2 != 0) in.takeUpTo(1);
+  return in.take(static_cast<size_t>(numberCount) * numberSize) &&
+         in.take(static_cast<size_t>(stringCount + names) * 2) &&
+         in.take(static_cast<size_t>(tableSize));
 }
 
 }  // namespace
@@ -89,24 +116,27 @@ std::optional<CompiledDescription> CompiledDescription::parse(std::string_view d
     d.numbers_[i] = numberSize == 4 ? long32(at) : short16(at);
   }
 
-  if (stringCount == 0) return d;
-  auto places = in.take(static_cast<size_t>(stringCount) * 2);
-  if (!places) return std::nullopt;
-  auto table = in.take(static_cast<size_t>(tableSize));
-  if (!table) return std::nullopt;
-  d.table_.assign(*table);
-  d.strings_.resize(static_cast<size_t>(stringCount));
-  for (size_t i = 0; i < d.strings_.size(); ++i) {
-    int place = short16(places->substr(i * 2, 2));
-    if (place == kAbsent || place == kCancelled) {
-      d.strings_[i] = place;
-    } else if (place < 0 || place >= tableSize ||
-               d.table_.find('\0', static_cast<size_t>(place)) == std::string::npos) {
-      d.strings_[i] = kAbsent;
-    } else {
-      d.strings_[i] = place;
+  if (stringCount > 0) {
+    auto places = in.take(static_cast<size_t>(stringCount) * 2);
+    if (!places) return std::nullopt;
+    auto table = in.take(static_cast<size_t>(tableSize));
+    if (!table) return std::nullopt;
+    d.table_.assign(*table);
+    d.strings_.resize(static_cast<size_t>(stringCount));
+    for (size_t i = 0; i < d.strings_.size(); ++i) {
+      int place = short16(places->substr(i * 2, 2));
+      if (place == kAbsent || place == kCancelled) {
+        d.strings_[i] = place;
+      } else if (place < 0 || place >= tableSize ||
+                 d.table_.find('\0', static_cast<size_t>(place)) == std::string::npos) {
+        d.strings_[i] = kAbsent;
+      } else {
+        d.strings_[i] = place;
+      }
     }
   }
+  if ((tableSize % 2) != 0) in.takeUpTo(1);
+  if (!extendedSectionSound(in, numberSize)) return std::nullopt;
   return d;
 }
 

@@ -3,7 +3,8 @@
 // legacy format (numbers of 16 bits) and the one with numbers of 32 bits,
 // as tic writes them. Pure code, no I/O: terminfo_database finds and reads
 // the file. Capabilities are found by their place in the standard order
-// (term.h's); the extended capabilities that may follow are not read.
+// (term.h's); the extended capabilities that may follow are checked, as
+// curses checks them, but not kept.
 #pragma once
 
 #include <cstddef>
@@ -22,10 +23,10 @@ class CompiledDescription {
   static constexpr int kCancelled = -2;
 
   // The description held in bytes, or nothing where they are not one:
-  // too short, of another format, or with a count or a section reaching
-  // past their end. Never reads outside the bytes. A string whose place
-  // lies outside the string table, or that has no NUL before the table's
-  // end, is absent, as curses reads it.
+  // too short, of another format, or with a count or a section (the
+  // extended one among them) reaching past their end or its limit. Never reads outside the bytes. A
+  // string whose place lies outside the string table, or that has no NUL before the table's end, is
+  // absent, as curses reads it.
   static std::optional<CompiledDescription> parse(std::string_view bytes);
 
   // The names line ("xterm|xterm terminal emulator").

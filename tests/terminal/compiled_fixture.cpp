@@ -85,6 +85,12 @@ std::string compiled(const FixtureSource& source) {
   return out;
 }
 
+size_t extendedAt(FixtureSource source) {
+  source.extended = false;
+  size_t at = compiled(source).size();
+  return at + at % 2;
+}
+
 void placeDescription(const std::filesystem::path& folder, const std::string& type,
                       const std::string& bytes) {
   std::filesystem::path leaf = folder / type.substr(0, 1);

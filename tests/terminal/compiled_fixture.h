@@ -29,6 +29,13 @@ struct FixtureSource {
 // The file's bytes, laid out as tic writes them.
 std::string compiled(const FixtureSource& source);
 
+// Where the extended section's header starts in the source's file.
+size_t extendedAt(FixtureSource source);
+// Its fields: the counts of booleans, numbers and strings, of the places
+// that follow, and the size of its table.
+constexpr size_t kExtendedFlagsAt = 0, kExtendedNumbersAt = 2, kExtendedStringsAt = 4,
+                 kExtendedItemsAt = 6, kExtendedTableAt = 8;
+
 // A little-endian 16-bit value written at the place (a header's field).
 void putShort(std::string& bytes, size_t at, int value);
 // The header's fields: the names' size, the counts and the table's size.

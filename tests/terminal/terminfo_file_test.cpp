@@ -62,6 +62,15 @@ std::string withShort(std::string bytes, size_t at, int value) {
   return bytes;
 }
 
+// The plain fixture with an extended section whose header field is set.
+std::string withExtended(size_t field, int value) {
+  FixtureSource s = plain();
+  s.extended = true;
+  std::string bytes = test::compiled(s);
+  test::putShort(bytes, test::extendedAt(s) + field, value);
+  return bytes;
+}
+
 // Where a string's place is written in the plain fixture (its numbers of
 // 32 bits where wide).
 size_t offsetPlace(size_t string, bool wide = false) {
@@ -89,6 +98,29 @@ const std::vector<FileCase> kFiles = {
        return test::compiled(s);
      },
      true, true},
+    {"extended_header_cut_short",
+     [] {
+       FixtureSource s = plain();
+       s.extended = true;
+       return test::compiled(s).substr(0, test::extendedAt(s) + 6);
+     },
+     true},
+    {"extended_section_cut_short",
+     [] {
+       FixtureSource s = plain();
+       s.extended = true;
+       std::string bytes = test::compiled(s);
+       return bytes.substr(0, bytes.size() - 1);
+     },
+     false},
+    {"extended_count_negative", [] { return withExtended(test::kExtendedFlagsAt, -5); }, false},
+    {"extended_count_beyond_the_file", [] { return withExtended(test::kExtendedStringsAt, 3000); },
+     false},
+    {"extended_items_negative", [] { return withExtended(test::kExtendedItemsAt, -1); }, false},
+    {"extended_table_beyond_the_file", [] { return withExtended(test::kExtendedTableAt, 30000); },
+     false},
+    {"extended_table_past_the_limit", [] { return withExtended(test::kExtendedTableAt, 32767); },
+     false},
     {"names_of_odd_length_then_the_even_byte",
      [] {
        FixtureSource s = plain();
