@@ -99,6 +99,9 @@ void everywhere(const Folders& f) {
   test::placeDescription(f.b, "pftest", describedAs("B"));
 }
 
+// Longer than any type curses takes.
+const std::string kLongType(513, 'p');
+
 const std::vector<SearchCase> kSearches = {
     {"terminfo_first", "pftest", everywhere, "terminfo", "home", "a:b", "T"},
     {"home_next", "pftest", everywhere, std::nullopt, "home", "a:b", "H"},
@@ -145,6 +148,7 @@ const std::vector<SearchCase> kSearches = {
     {"type_dot_dot", "..", [](const Folders& f) { fs::create_directories(f.terminfo / "."); },
      "terminfo", std::nullopt, std::nullopt, ""},
     {"type_dot", ".", everywhere, "terminfo", std::nullopt, std::nullopt, ""},
+    {"type_too_long", kLongType.c_str(), everywhere, "terminfo", std::nullopt, std::nullopt, ""},
     {"empty_type", "", everywhere, "terminfo", std::nullopt, std::nullopt, ""},
     {"type_with_a_colon", "pf:test",
      [](const Folders& f) { test::placeDescription(f.terminfo, "pf:test", describedAs("C")); },
@@ -194,6 +198,21 @@ TEST_P(Search, FindsWhatCursesFinds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Search, ::testing::ValuesIn(kSearches), test::PrintedName());
+
+TEST(Search, TheTypeIsTermsWhereNoneIsGiven) {
+  test::TempFolder temp;
+  Folders folders(temp.path());
+  everywhere(folders);
+  test::ScopedVariable terminfo("TERMINFO", folders.terminfo.string());
+  const std::vector<std::optional<std::string>> terms = {std::nullopt, "", "pftest", "pfnothing"};
+  for (const std::optional<std::string>& term : terms) {
+    test::ScopedVariable variable("TERM", term);
+    bool known = term == "pftest";
+    EXPECT_EQ(doorFinds(nullptr), known ? "T0" : "") << term.value_or("(unset)");
+    test::CursesDescription curses(nullptr);
+    EXPECT_EQ(curses.loaded(), known) << term.value_or("(unset)");
+  }
+}
 
 TEST(Search, IgnoresTheEnvironmentUnderAnotherUsersRights) {
   if (::geteuid() != 0) GTEST_SKIP() << "takes root, to run as another real user";

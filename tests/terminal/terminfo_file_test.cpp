@@ -228,6 +228,25 @@ TEST_P(CompiledFile, LoadsAndReadsAsCursesDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Files, CompiledFile, ::testing::ValuesIn(kFiles), test::PrintedName());
 
+// A description of a generic type of terminal, or of a hardcopy one, is
+// read, but curses takes neither, and nor does the door.
+TEST(CompiledDescription, OfAGenericOrHardcopyTerminalIsNoneToTheDoor) {
+  constexpr size_t kGenericType = 6, kHardCopy = 7;
+  for (size_t refused : {kGenericType, kHardCopy}) {
+    FixtureSource s = plain();
+    s.flags.push_back({refused, 1});
+    s.strings.push_back({5, "\x1b[H\x1b[J"});  // clear
+    std::string bytes = test::compiled(s);
+    EXPECT_TRUE(CompiledDescription::parse(bytes).has_value());
+    test::TempFolder folder;
+    test::placeDescription(folder.path(), "pftest", bytes);
+    test::ScopedVariable terminfo("TERMINFO", folder.path().string());
+    test::CursesDescription curses("pftest");
+    EXPECT_FALSE(curses.loaded()) << refused;
+    EXPECT_FALSE(terminfo::load("pftest", STDERR_FILENO)) << refused;
+  }
+}
+
 TEST(CompiledDescription, GivesEachValueAsStoredAndNothingBeyond) {
   FixtureSource s = plain();
   s.wide = true;
