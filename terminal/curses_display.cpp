@@ -15,6 +15,7 @@
 #include <string>
 
 #include "terminal/cell_look.h"
+#include "terminal/library_symbol.h"
 #include "terminal/terminfo.h"
 
 namespace pf {
@@ -64,12 +65,6 @@ struct CursesLibrary {
   decltype(&::set_curterm) setCurrentTerminal;
 };
 
-template <typename T>
-bool found(void* handle, const char* symbol, T& into) {
-  into = reinterpret_cast<T>(::dlsym(handle, symbol));
-  return into != nullptr;
-}
-
 // The library, loaded once; an error that says why where it cannot be.
 const CursesLibrary& curses() {
   static const CursesLibrary* loaded = nullptr;
@@ -80,25 +75,33 @@ const CursesLibrary& curses() {
   // Never let go: curses keeps its screens in it until the program ends.
   static CursesLibrary lib;
   bool complete =
-      found(handle, "newterm", lib.newTerm) && found(handle, "noecho", lib.noEcho) &&
-      found(handle, "nonl", lib.noNewline) && found(handle, "has_colors", lib.hasColours) &&
-      found(handle, "start_color", lib.startColour) &&
-      found(handle, "use_default_colors", lib.useDefaultColours) &&
-      found(handle, "resizeterm", lib.resize) && found(handle, "init_pair", lib.initPair) &&
-      found(handle, "setcchar", lib.setWide) && found(handle, "wadd_wch", lib.addWide) &&
-      found(handle, "waddch", lib.addChar) && found(handle, "waddnstr", lib.addText) &&
-      found(handle, "wattrset", lib.setAttributes) && found(handle, "werase", lib.erase) &&
-      found(handle, "wmove", lib.move) && found(handle, "clearok", lib.clearOk) &&
-      found(handle, "wnoutrefresh", lib.noOutRefresh) && found(handle, "wrefresh", lib.refresh) &&
-      found(handle, "doupdate", lib.update) && found(handle, "endwin", lib.end) &&
-      found(handle, "use_env", lib.useEnvironment) && found(handle, "cbreak", lib.characterBreak) &&
-      found(handle, "intrflush", lib.interruptFlush) &&
-      found(handle, "reset_prog_mode", lib.resetProgramMode) &&
-      found(handle, "tigetstr", lib.getString) && found(handle, "putp", lib.putString) &&
-      found(handle, "COLORS", lib.colours) && found(handle, "COLOR_PAIRS", lib.colourPairs) &&
-      found(handle, "LINES", lib.lineCount) && found(handle, "stdscr", lib.standardScreen) &&
-      found(handle, "curscr", lib.currentScreen) &&
-      found(handle, "set_curterm", lib.setCurrentTerminal);
+      foundSymbol(handle, "newterm", lib.newTerm) && foundSymbol(handle, "noecho", lib.noEcho) &&
+      foundSymbol(handle, "nonl", lib.noNewline) &&
+      foundSymbol(handle, "has_colors", lib.hasColours) &&
+      foundSymbol(handle, "start_color", lib.startColour) &&
+      foundSymbol(handle, "use_default_colors", lib.useDefaultColours) &&
+      foundSymbol(handle, "resizeterm", lib.resize) &&
+      foundSymbol(handle, "init_pair", lib.initPair) &&
+      foundSymbol(handle, "setcchar", lib.setWide) &&
+      foundSymbol(handle, "wadd_wch", lib.addWide) && foundSymbol(handle, "waddch", lib.addChar) &&
+      foundSymbol(handle, "waddnstr", lib.addText) &&
+      foundSymbol(handle, "wattrset", lib.setAttributes) &&
+      foundSymbol(handle, "werase", lib.erase) && foundSymbol(handle, "wmove", lib.move) &&
+      foundSymbol(handle, "clearok", lib.clearOk) &&
+      foundSymbol(handle, "wnoutrefresh", lib.noOutRefresh) &&
+      foundSymbol(handle, "wrefresh", lib.refresh) && foundSymbol(handle, "doupdate", lib.update) &&
+      foundSymbol(handle, "endwin", lib.end) &&
+      foundSymbol(handle, "use_env", lib.useEnvironment) &&
+      foundSymbol(handle, "cbreak", lib.characterBreak) &&
+      foundSymbol(handle, "intrflush", lib.interruptFlush) &&
+      foundSymbol(handle, "reset_prog_mode", lib.resetProgramMode) &&
+      foundSymbol(handle, "tigetstr", lib.getString) &&
+      foundSymbol(handle, "putp", lib.putString) && foundSymbol(handle, "COLORS", lib.colours) &&
+      foundSymbol(handle, "COLOR_PAIRS", lib.colourPairs) &&
+      foundSymbol(handle, "LINES", lib.lineCount) &&
+      foundSymbol(handle, "stdscr", lib.standardScreen) &&
+      foundSymbol(handle, "curscr", lib.currentScreen) &&
+      foundSymbol(handle, "set_curterm", lib.setCurrentTerminal);
   if (!complete) {
     ::dlclose(handle);
     throw std::runtime_error(std::string(name) + " lacks a function curses draws with");

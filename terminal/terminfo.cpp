@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "terminal/library_symbol.h"
 #include "terminal/terminfo_database.h"
 #include "terminal/terminfo_file.h"
 
@@ -52,12 +53,6 @@ struct RuntimeCurses {
   int (*deleteTerminal)(void*);
 };
 
-template <typename T>
-bool found(void* handle, const char* symbol, T& into) {
-  into = reinterpret_cast<T>(::dlsym(handle, symbol));
-  return into != nullptr;
-}
-
 // The library, or null where it cannot be loaded (tried once).
 const RuntimeCurses* runtimeCurses() {
   static bool tried = false;
@@ -67,9 +62,11 @@ const RuntimeCurses* runtimeCurses() {
   tried = true;
   void* handle = ::dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return nullptr;
-  if (found(handle, "setupterm", lib.setupTerm) && found(handle, "tiparm", lib.parameters) &&
-      found(handle, "tputs", lib.putString) && found(handle, "set_curterm", lib.setCurrent) &&
-      found(handle, "del_curterm", lib.deleteTerminal)) {
+  if (foundSymbol(handle, "setupterm", lib.setupTerm) &&
+      foundSymbol(handle, "tiparm", lib.parameters) &&
+      foundSymbol(handle, "tputs", lib.putString) &&
+      foundSymbol(handle, "set_curterm", lib.setCurrent) &&
+      foundSymbol(handle, "del_curterm", lib.deleteTerminal)) {
     loaded = &lib;
   } else {
     ::dlclose(handle);
